@@ -29,9 +29,14 @@ inline constexpr int kMsgDeleteCategory = 104;    // "Do you want to delete this
 inline constexpr int kMsgDeleteContact = 105;     // "Are you sure you want to delete this Cardora record ? ..."
 inline constexpr int kMsgBeingEdited = 106;       // the program's "... being edited by another user. ..."
 inline constexpr int kMsgFromAfterTo = 107;       // "From date must be earlier than the To date."
+inline constexpr int kMsgDeletePartner = 108;     // "Do you want to delete this Cardora record ?"
+inline constexpr int kMsgPutOnEventsPanel = 110;  // "Item put on Events panel."
 inline constexpr int kMsgNotifyExchange = 111;    // "You have made changes to a group event. ..."
 inline constexpr int kMsgFileExists = 113;        // "This file alredy exists. ..."
 inline constexpr int kMsgCannotCreateFile = 114;  // "Error in creating a file."
+inline constexpr int kMsgRegistered = 136;        // "Registration on server was successful."
+inline constexpr int kMsgAlreadyRegistered = 137; // "User with this e-mail address already exist."
+inline constexpr int kMsgCannotConnect = 138;     // "Unable to connect to server"
 
 // The calendar names of both tables: months 1..12 from kFirstMonthName,
 // weekdays 0 (Sunday) .. 6 (Saturday) from kFirstWeekdayName.
