@@ -196,7 +196,10 @@ void PartnerListDialog::Reload(std::optional<RecordPosition> keep) {
     InformationBox(this, run.Message());
     return;
   }
-  (void)query_.Resort();
+  if (Result sorted = query_.Sort(*store, p::kName, p::kNameWidth, CompareText); !sorted.ok()) {
+    InformationBox(this, sorted.Message());
+    return;
+  }
   query_.SetChangeCounterSeen(counter);
   const int top = list_->list() ? list_->list()->topRow() : 0;
   list_->SetSource(store, &query_);
