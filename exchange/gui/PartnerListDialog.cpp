@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "resources/Strings.h"
 #include "shell/MessageBoxes.h"
@@ -152,7 +153,10 @@ PartnerListDialog::PartnerListDialog(PartnerList& partners, QWidget* owner)
   QPushButton* edit = Button(QStringLiteral("&edit"), kCmdEdit, this);
   QPushButton* del = Button(QStringLiteral("&del"), kCmdDelete, this);
   QPushButton* ok = Button(QStringLiteral("ok"), kCmdOk, this);
-  QPushButton* cancel = Button(QStringLiteral("cancel"), kCmdCancel, this);
+  // Enter closes the dialog; Escape in the list only clears its selection,
+  // so "cancel" has a key of its own.
+  ok->setDefault(true);
+  QPushButton* cancel = Button(QStringLiteral("&cancel"), kCmdCancel, this);
   for (QPushButton* b : {add, edit, del}) column->addWidget(b);
   column->addStretch();
   column->addWidget(ok);
@@ -311,10 +315,13 @@ void PartnerListDialog::DeletePartner() {
     Reload();
     return;
   }
+  const int row = list_->SelectedRow();
+  bool gone = false;
   if (QuestionBox(this, kMsgDeletePartner)) {
     Result deleted = partners_.Delete(*at);
     if (deleted.ok()) deleted = store->Flush();
     if (deleted.ok()) {
+      gone = true;
       Play("delete.wav");
     } else {
       InformationBox(this, deleted.Message());
@@ -322,7 +329,14 @@ void PartnerListDialog::DeletePartner() {
   }
   // A deleted record's lock ended with it; the release then does nothing.
   if (Result released = lock.Release(); !released.ok()) InformationBox(this, released.Message());
+  if (!gone) {
+    Reload(*at);
+    return;
+  }
+  // The row that took the deleted one's place is selected, so that the
+  // keys go on from there.
   Reload();
+  if (list_->rowCount() > 0) list_->SelectRow(std::min(row, list_->rowCount() - 1));
 }
 
 qintptr PartnerListDialog::OnCommand(const Command& command) {

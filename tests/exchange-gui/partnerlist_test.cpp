@@ -189,6 +189,8 @@ TEST_F(PartnerListTest, DeleteAsksFirst) {
     sandbox_.answers.push_back(yes);
     SendCommand(&dialog, PartnerListDialog::kCmdDelete);
     EXPECT_EQ(Names(dialog), yes ? std::vector<std::string>{"Bob"} : (std::vector<std::string>{"Ann", "Bob"}));
+    // No keeps Ann selected; after Yes the row that took her place is.
+    EXPECT_EQ(dialog.list()->SelectedRow(), 0) << yes;
   }
   EXPECT_EQ(Texts(), std::vector<std::string>(2, "Do you want to delete this Cardora record ?"));
   // The slot is free again and no lock is left on it.
