@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "exchange/NewRecordFile.h"
 #include "store/Bytes.h"
 #include "store/Compact.h"
 #include "store/Format.h"
@@ -51,7 +52,7 @@ Result OpenBox(const std::string& recordFile, bool create, std::unique_ptr<Recor
   const std::string path = OutboxPathFor(recordFile);
   if (!RecordStore::FileExists(path)) {
     if (!create) return Result::Ok();
-    if (Result made = CreateRecordFile(path, format::FileKind::Outbox); !made.ok()) return made;
+    if (Result made = CreateRecordFileOnce(path, format::FileKind::Outbox); !made.ok()) return made;
   } else if (Result checked = CheckAndCompact(path, 0); !checked.ok()) {
     // A box another connection has open needs no check and cannot be
     // compacted now; it is used as it is.

@@ -1,5 +1,6 @@
 #include "exchange/PartnerList.h"
 
+#include "exchange/NewRecordFile.h"
 #include "store/Bytes.h"
 #include "store/Compact.h"
 #include "store/Format.h"
@@ -27,7 +28,7 @@ void WritePartner(Bytes& record, const Partner& partner) {
 
 PartnerList::PartnerList(std::string path) : path_(std::move(path)), query_(std::make_unique<RecordQuery>()) {
   if (!RecordStore::FileExists(path_)) {
-    if (Result made = CreateRecordFile(path_, format::FileKind::Partners); !made.ok()) {
+    if (Result made = CreateRecordFileOnce(path_, format::FileKind::Partners); !made.ok()) {
       openError_ = made;
       return;
     }
