@@ -8,9 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "exchange/NewRecordFile.h"
+#include "exchange/ExchangeFiles.h"
 #include "store/Bytes.h"
-#include "store/Compact.h"
 #include "store/Format.h"
 #include "store/RecordHeader.h"
 #include "store/RecordQuery.h"
@@ -53,15 +52,10 @@ Result OpenBox(const std::string& recordFile, bool create, std::unique_ptr<Recor
   if (!RecordStore::FileExists(path)) {
     if (!create) return Result::Ok();
     if (Result made = CreateRecordFileOnce(path, format::FileKind::Outbox); !made.ok()) return made;
-  } else if (Result checked = CheckAndCompact(path, 0); !checked.ok()) {
-    // A box another connection has open needs no check and cannot be
-    // compacted now; it is used as it is.
-    bool inUse = false;
-    if (!RecordStore::ProbeInUse(path, inUse).ok() || !inUse) return checked;
   }
   // The box is made without passwords: the empty password is its Owner's.
-  auto store = std::make_unique<RecordStore>(path, std::string());
-  if (store->OpenFailed()) return store->OpenError();
+  std::unique_ptr<RecordStore> store;
+  if (Result opened = OpenExchangeFile(path, std::string(), store); !opened.ok()) return opened;
   if (store->recordSize() != o::kRecordSize) {
     return Result::Fail("This is not an outgoing box:", 0, path);
   }

@@ -1,12 +1,15 @@
-#include "exchange/NewRecordFile.h"
+#include "exchange/ExchangeFiles.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "store/Compact.h"
 #include "store/RecordStore.h"
 
 namespace velmora {
@@ -55,6 +58,29 @@ Result CreateRecordFileOnce(const std::string& path, format::FileKind kind) {
   (void)::unlink(fresh.c_str());
   if (placed || why == EEXIST) return Result::Ok();
   return Result::Fail("Cannot create", why, path);
+}
+
+Result OpenExchangeFile(const std::string& path, const std::string& password, std::unique_ptr<RecordStore>& out,
+                        int waitMs) {
+  out.reset();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    Result step = CheckAndCompact(path, 0);
+    if (!step.ok()) {
+      bool inUse = false;
+      if (RecordStore::ProbeInUse(path, inUse).ok() && inUse) step = Result::Ok();
+    }
+    if (step.ok()) {
+      auto store = std::make_unique<RecordStore>(path, password);
+      if (!store->OpenFailed()) {
+        out = std::move(store);
+        return Result::Ok();
+      }
+      step = store->OpenError();
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) return step;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace velmora

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "exchange/NewRecordFile.h"
+#include "exchange/ExchangeFiles.h"
 #include "exchange/OutgoingBox.h"
 #include "exchange/PartnerList.h"
 #include "store/RecordHeader.h"
@@ -53,7 +55,7 @@ size_t EntriesOf(const std::string& recordFile, uint64_t recordId) {
   return list.count();
 }
 
-TEST(NewRecordFile, ABoxAnotherUserMadeMeanwhileIsKept) {
+TEST(ExchangeFiles, ABoxAnotherUserMadeMeanwhileIsKept) {
   testing::TempDir dir;
   const std::string calendar = dir.File("work.cld");
   ParticipantList theirs;
@@ -75,7 +77,7 @@ TEST(NewRecordFile, ABoxAnotherUserMadeMeanwhileIsKept) {
   EXPECT_EQ(EntriesOf(calendar, 22), 1u);
 }
 
-TEST(NewRecordFile, APartnerListAnotherUserMadeMeanwhileIsKept) {
+TEST(ExchangeFiles, APartnerListAnotherUserMadeMeanwhileIsKept) {
   testing::TempDir dir;
   {
     PartnerList theirs;
@@ -91,7 +93,7 @@ TEST(NewRecordFile, APartnerListAnotherUserMadeMeanwhileIsKept) {
   ASSERT_TRUE(late.lied());
 }
 
-TEST(NewRecordFile, LeavesNothingBesideTheFile) {
+TEST(ExchangeFiles, LeavesNothingBesideTheFile) {
   testing::TempDir dir;
   ASSERT_TRUE(CreateRecordFileOnce(dir.File("a.tsi"), format::FileKind::Outbox).ok());
   ASSERT_TRUE(CreateRecordFileOnce(dir.File("a.tsi"), format::FileKind::Outbox).ok());  // there already
@@ -105,7 +107,7 @@ TEST(NewRecordFile, LeavesNothingBesideTheFile) {
   EXPECT_EQ(store.recordSize(), format::outbox::kRecordSize);
 }
 
-TEST(NewRecordFile, TheNewFileIsAsWideAsTheUsersMaskAllows) {
+TEST(ExchangeFiles, TheNewFileIsAsWideAsTheUsersMaskAllows) {
   testing::TempDir dir;
   testing::ScopedUmask mask(002);
   ASSERT_TRUE(CreateRecordFileOnce(dir.File("a.tsi"), format::FileKind::Outbox).ok());
@@ -113,7 +115,7 @@ TEST(NewRecordFile, TheNewFileIsAsWideAsTheUsersMaskAllows) {
   EXPECT_EQ(testing::ModeOf(dir.File("a.tsi")), mode_t(0664));
 }
 
-TEST(NewRecordFile, ALinkPlantedWhereTheBoxBelongsIsNeverWrittenThrough) {
+TEST(ExchangeFiles, ALinkPlantedWhereTheBoxBelongsIsNeverWrittenThrough) {
   testing::TempDir dir;
   std::string folder = dir.path();
   const std::string victim = dir.File("victim-file");
@@ -137,7 +139,7 @@ TEST(NewRecordFile, ALinkPlantedWhereTheBoxBelongsIsNeverWrittenThrough) {
 
 // Several processes share a record at once, each for a record of its own,
 // into a box none of them finds: every entry is in the box afterwards.
-TEST(NewRecordFile, ProcessesMakingTheBoxAtOnceKeepEveryEntry) {
+TEST(ExchangeFiles, ProcessesMakingTheBoxAtOnceKeepEveryEntry) {
   testing::TempDir dir;
   const std::string calendar = dir.File("work.cld");
   constexpr int kProcesses = 6;
@@ -173,6 +175,96 @@ TEST(NewRecordFile, ProcessesMakingTheBoxAtOnceKeepEveryEntry) {
       EXPECT_EQ(EntriesOf(calendar, uint64_t(100 + child)), 2u) << "round " << round << " process " << child;
     }
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Runs body in processes forked at once; true when every one returned
+// true.
+bool InProcesses(int count, const std::function<bool(int)>& body) {
+  int go[2];
+  if (::pipe(go) != 0) return false;
+  std::vector<pid_t> children;
+  for (int child = 0; child < count; ++child) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);  // all start together when the pipe closes
+      ::_exit(body(child) ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  bool all = true;
+  for (pid_t pid : children) {
+    int status = 0;
+    all = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+  }
+  return all;
+}
+
+// Users working on their own shared records at once open, check and close
+// the one box over and over; none of them is turned away.
+TEST(ExchangeFiles, UsersWorkingOnTheBoxAtOnceAreNotTurnedAway) {
+  testing::TempDir dir;
+  const std::string calendar = dir.File("work.cld");
+  ParticipantList first;
+  first.setRecordId(1);
+  ASSERT_TRUE(first.Add(Entry("Zed")));
+  ASSERT_TRUE(first.Save(calendar).ok());
+  constexpr int kRounds = 12;
+  EXPECT_TRUE(InProcesses(4, [&](int child) {
+    const uint64_t recordId = uint64_t(200 + child);
+    Bytes record(format::InfoOf(format::FileKind::Calendar).recordSize, 0);
+    rec::SetId(record.data(), recordId);
+    for (int round = 0; round < kRounds; ++round) {
+      ParticipantList list;
+      if (Result loaded = list.Load(calendar, recordId); !loaded.ok()) {
+        std::fprintf(stderr, "load: %s\n", loaded.Message().c_str());
+        return false;
+      }
+      if (round % 3 == 2) {
+        if (Result notified = Notify(calendar, record, kNotifyAfterEdit); !notified.ok()) {
+          std::fprintf(stderr, "notify: %s\n", notified.Message().c_str());
+          return false;
+        }
+        continue;
+      }
+      if (!list.Add(Entry("p" + std::to_string(round)))) return false;
+      if (Result saved = list.Save(calendar); !saved.ok()) {
+        std::fprintf(stderr, "save: %s\n", saved.Message().c_str());
+        return false;
+      }
+    }
+    return true;
+  }));
+  for (int child = 0; child < 4; ++child) EXPECT_EQ(EntriesOf(calendar, uint64_t(200 + child)), 8u) << child;
+  EXPECT_EQ(EntriesOf(calendar, 1), 1u);
+}
+
+TEST(ExchangeFiles, UsersOpeningThePartnerListAtOnceAreNotTurnedAway) {
+  testing::TempDir dir;
+  constexpr int kRounds = 10;
+  EXPECT_TRUE(InProcesses(4, [&](int child) {
+    for (int round = 0; round < kRounds; ++round) {
+      PartnerList list;
+      const std::string name = "p" + std::to_string(child) + "-" + std::to_string(round);
+      if (Result added = list.Add({name, name + "@x"}); !added.ok()) {
+        std::fprintf(stderr, "add: %s\n", added.Message().c_str());
+        return false;
+      }
+    }
+    return true;
+  }));
+  PartnerList list;
+  EXPECT_EQ(list.size(), 40u);
 }
 
 }  // namespace
