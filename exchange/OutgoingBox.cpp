@@ -109,8 +109,16 @@ Result LockAll(RecordStore& box, const std::vector<RecordPosition>& positions, u
     for (;;) {
       entry.lock = std::make_unique<EditLock>(box, position);
       if (entry.lock->held()) break;
+      const Result why = entry.lock->result();
       entry.lock.reset();
       if (!IsEntryOf(box, position, recordId, entry.slot)) break;  // gone meanwhile
+      if (!rec::Locked(entry.slot.data())) {
+        // Not another user's lock: a box this user may only read, a damaged
+        // one, a failed read or write. Waiting would not help.
+        held.clear();
+        pause.Again();
+        return why;
+      }
       if (std::chrono::steady_clock::now() >= giveUp) {
         held.clear();
         pause.Again();
@@ -216,8 +224,12 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
 Result ParticipantList::Save(const std::string& recordFile) {
   RefreshPause pause;
   std::unique_ptr<RecordStore> box;
-  if (Result opened = OpenBox(recordFile, true, box); !opened.ok()) return opened;
-  if (!box) return Result::Fail("Cannot open the outgoing box:", 0, OutboxPathFor(recordFile));
+  // Nothing to write and no box: none is made for it.
+  if (Result opened = OpenBox(recordFile, AnyInUse(), box); !opened.ok()) return opened;
+  if (!box) {
+    entries_.clear();
+    return Result::Ok();
+  }
   RecordQuery query;
   if (Result found = QueryEntries(*box, recordId_, query); !found.ok()) return found;
 
@@ -324,15 +336,16 @@ Result DeleteAllEntries(const std::string& recordFile, uint64_t recordId) {
   return box->Flush();
 }
 
-Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
-  if (answer) *answer = kCommitDone;
-  if (record.size() < r::kHeaderSize) return Result::Fail("Not a whole record to share");
+namespace {
+
+// Commit without the exchange flag.
+Result CommitState(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
   uint8_t& state = record[r::kExchangeState];
   if (state == kExchangeNotShared) {
     if (!list.AnyInUse()) return Result::Ok();
     if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
     state = kExchangeWaiting;
-    if (answer) *answer = kCommitQueued;
+    *answer = kCommitQueued;
     return Result::Ok();
   }
   const bool toSend = std::any_of(list.entries().begin(), list.entries().end(), [](const ExchangeEntry& e) {
@@ -341,11 +354,26 @@ Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& recor
   if (state != kExchangeWaiting && toSend) {
     if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
     state = kExchangeWaiting;
-    if (answer) *answer = kCommitQueued;
+    *answer = kCommitQueued;
     return Result::Ok();
   }
   if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
   if (!list.AnyInUse()) state = kExchangeNotShared;
+  return Result::Ok();
+}
+
+}  // namespace
+
+Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
+  int result = kCommitDone;
+  if (answer) *answer = result;
+  if (record.size() < r::kHeaderSize) return Result::Fail("Not a whole record to share");
+  Bytes changed = record;
+  if (Result committed = CommitState(recordFile, list, changed, &result); !committed.ok()) return committed;
+  // This system writes every record with the exchange flag 0.
+  changed[r::kExchangeFlag] = 0;
+  record = std::move(changed);
+  if (answer) *answer = result;
   return Result::Ok();
 }
 
@@ -379,6 +407,7 @@ Result Notify(const std::string& recordFile, Bytes& record, int mode) {
     if (Result flushed = box->Flush(); !flushed.ok()) return flushed;
   }
 
+  record[r::kExchangeFlag] = 0;
   if (mode == kNotifyAfterEdit) {
     record[r::kExchangeMark] = kMarkChanged;
     record[r::kExchangeState] = kExchangeWaiting;

@@ -132,7 +132,8 @@ Result DeleteAllEntries(const std::string& recordFile, uint64_t recordId);
 // After the Internet Events dialog's OK, with the subject already stored in
 // the record: saves the list and moves the record's exchange state (record
 // is the whole slot, changed in place; the caller writes it back).
-// *answer is kCommitQueued or kCommitDone.
+// *answer is kCommitQueued or kCommitDone. A failed save leaves record as
+// it was.
 Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer);
 
 // Tells the box that a shared record changed (kNotifyAfterEdit: mark 5,
