@@ -190,7 +190,7 @@ void SetExchangeSubject(Bytes& record, std::string_view subject) {
 
 Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
   entries_.clear();
-  heldAtLoad_.clear();
+  notLoaded_.clear();
   recordId_ = recordId;
   RefreshPause pause;
   std::unique_ptr<RecordStore> box;
@@ -200,7 +200,10 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
   if (Result found = QueryEntries(*box, recordId, query); !found.ok()) return found;
   Bytes slot;
   for (RecordPosition position : query.positions()) {
-    if (entries_.size() == kMaxParticipants) break;
+    if (entries_.size() == kMaxParticipants) {
+      if (IsEntryOf(*box, position, recordId, slot)) notLoaded_.push_back(rec::Id(slot.data()));
+      continue;
+    }
     if (box->IsReadOnly()) {
       // Nobody may lock a box this user may only read; it is shown as it
       // is, and every change to it is refused.
@@ -211,7 +214,7 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
     if (!lock.held()) {
       // Held by another user: not shown, and left alone when the list is
       // saved again.
-      if (IsEntryOf(*box, position, recordId, slot)) heldAtLoad_.push_back(rec::Id(slot.data()));
+      if (IsEntryOf(*box, position, recordId, slot)) notLoaded_.push_back(rec::Id(slot.data()));
       continue;
     }
     if (IsEntryOf(*box, position, recordId, slot)) entries_.push_back(EntryFrom(slot));
@@ -233,13 +236,13 @@ Result ParticipantList::Save(const std::string& recordFile) {
   RecordQuery query;
   if (Result found = QueryEntries(*box, recordId_, query); !found.ok()) return found;
 
-  // The entries another user held when the list was loaded were never
-  // shown, so they are not the list's to replace.
+  // The entries Load did not take were never in the list, so they are not
+  // the list's to replace.
   std::vector<RecordPosition> replaced;
   Bytes slot;
   for (RecordPosition position : query.positions()) {
     const bool unseen = IsEntryOf(*box, position, recordId_, slot) &&
-                        std::find(heldAtLoad_.begin(), heldAtLoad_.end(), rec::Id(slot.data())) != heldAtLoad_.end();
+                        std::find(notLoaded_.begin(), notLoaded_.end(), rec::Id(slot.data())) != notLoaded_.end();
     if (!unseen) replaced.push_back(position);
   }
   std::vector<HeldEntry> held;

@@ -271,6 +271,14 @@ TEST_F(OutgoingBoxTest, LoadTakesThirtyEntriesAtMost) {
   ASSERT_EQ(loaded.size(), 30u);
   EXPECT_EQ(loaded.front().name, "b10");
   EXPECT_EQ(loaded.back().name, "c34");
+  // Saving that list again rewrites the thirty and keeps the five it never
+  // held.
+  ParticipantList list;
+  ASSERT_TRUE(list.Load(calendar_, id()).ok());
+  ASSERT_TRUE(list.Remove("b@x", false));
+  ASSERT_TRUE(list.Save(calendar_).ok());
+  EXPECT_EQ(list.count(), 29u);
+  EXPECT_EQ(LiveSlots(), 34u);
 }
 
 // ---- Commit ----------------------------------------------------------------------------
