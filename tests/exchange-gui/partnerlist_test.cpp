@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "../shell/ShellTestSupport.h"
@@ -178,6 +179,33 @@ TEST_F(PartnerListTest, EditChangesTheSelectedPartnerAndADoubleClickEditsToo) {
   }
   EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Ann", "Robert"}));
   EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PartnerListTest, TheKeyboardGoesBackToTheListAfterEachCommand) {
+  AddOthers({{"Ann", "ann@example.org"}});
+  PartnerList partners(ListPath());
+  PartnerListDialog dialog(partners);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  struct Step {
+    int command;
+    const char* dialog;  // the record dialog, cancelled; none for a question
+  };
+  const Step steps[] = {{PartnerListDialog::kCmdNew, "partnerRecord"},
+                        {PartnerListDialog::kCmdEdit, "partnerRecord"},
+                        {PartnerListDialog::kCmdDelete, nullptr}};
+  for (const Step& step : steps) {
+    dialog.list()->SelectRow(0);
+    auto* button = Control<QPushButton>(&dialog, std::to_string(step.command).c_str());
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    ASSERT_EQ(dialog.focusWidget(), button);
+    DialogScript script;
+    if (step.dialog) script.Expect(step.dialog, [](QWidget* d) { Click(d, "2"); });
+    button->click();
+    EXPECT_EQ(dialog.focusWidget(), dialog.list()->list()) << step.command;
+  }
+  EXPECT_EQ(Names(dialog), std::vector<std::string>{"Ann"});
 }
 
 TEST_F(PartnerListTest, DeleteAsksFirst) {
