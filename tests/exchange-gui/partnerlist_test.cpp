@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "../shell/ShellTestSupport.h"
 #include "exchange/PartnerList.h"
@@ -89,6 +90,21 @@ TEST_F(PartnerListTest, TheFirstOpeningMakesAnEmptyListFile) {
   ASSERT_TRUE(store.FileSize(size).ok());
   EXPECT_EQ(size, 2625u);
   EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PartnerListTest, AListFileThatCannotBeOpenedIsToldAndShownEmpty) {
+  // A folder where the list file belongs.
+  std::filesystem::create_directory(ListPath());
+  DialogScript script;
+  int rows = -1;
+  script.Expect("partnerList", [&rows](QWidget* d) {
+    rows = static_cast<PartnerListDialog*>(d)->rowCount();
+    Click(d, "2");
+  });
+  RunPartnerListDialog(nullptr);
+  EXPECT_EQ(rows, 0);
+  ASSERT_EQ(sandbox_.messages.size(), size_t(1));
+  EXPECT_NE(sandbox_.messages[0].text.find(kPartnerListFileName), std::string::npos) << sandbox_.messages[0].text;
 }
 
 TEST_F(PartnerListTest, NewPartnersAreListedByNameIgnoringCase) {
