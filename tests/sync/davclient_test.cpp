@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 
+#include "tests/support/Files.h"
 #include "tests/support/Sandbox.h"
 #include "tests/sync/DavServers.h"
+
+extern char** environ;
 
 namespace velmora::sync {
 namespace {
@@ -436,6 +442,128 @@ TEST_P(DavClientTest, AnotherClientReadsTheCardAndEventWePut) {
   EXPECT_NE(events.find("SUMMARY:Seen Elsewhere"), std::string::npos) << events;
 }
 
+// --- redirects --------------------------------------------------------------
+
+// redirecting_server.py for the life of the object: answers the paths of
+// its rules with a redirect, everything else with 404.
+class RedirectingServer {
+ public:
+  RedirectingServer(const std::string& folder, const std::vector<std::string>& rules) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string script =
+        (std::filesystem::path(VELMORA_DAV_SERVERS_SCRIPT).parent_path() / "redirecting_server.py").string();
+    std::vector<std::string> args = {"/usr/bin/python3", script, folder_};
+    args.insert(args.end(), rules.begin(), rules.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    stdin_ = fds[1];
+    for (int i = 0; i < 400 && pid_ > 0 && !std::filesystem::exists(folder_ + "/port"); ++i) usleep(50 * 1000);
+    port_ = testing::ReadWholeFile(folder_ + "/port");
+  }
+  ~RedirectingServer() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool ready() const { return !port_.empty(); }
+  std::string url() const { return "http://127.0.0.1:" + port_; }
+  const std::string& port() const { return port_; }
+  std::string Requests() const { return testing::ReadWholeFile(folder_ + "/requests"); }
+
+ private:
+  std::string folder_;
+  std::string port_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+};
+
+struct RedirectCase {
+  const char* what;
+  std::vector<std::string> rules;
+  std::string followedTo;  // a request the client must make after the redirect ("{port}" the server's)
+  std::string told;        // words of the failure
+  size_t maxRequests;
+};
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.what; }
+
+class WellKnownRedirectTest : public ::testing::TestWithParam<RedirectCase> {
+ protected:
+  testing::TempDir home_;
+};
+
+std::string WithPort(std::string text, const std::string& port) {
+  size_t at = text.find("{port}");
+  if (at != std::string::npos) text.replace(at, 6, port);
+  return text;
+}
+
+TEST_P(WellKnownRedirectTest, FollowsOnlyToTheSameHostOrHttps) {
+  const RedirectCase& c = GetParam();
+  RedirectingServer server(home_.File("redirects"), c.rules);
+  ASSERT_TRUE(server.ready());
+  std::vector<std::string> requests;
+  DavOptions options;
+  options.baseUrl = server.url() + "/";
+  options.user = "someone";
+  options.password = "secret";
+  options.timeoutSeconds = 10;
+  options.onRequest = [&](const std::string& method, const std::string& url) { requests.push_back(method + " " + url); };
+  DavClient client(options);
+  std::vector<DavCollection> found;
+  Result r = client.Discover(DavKind::Contacts, found);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.Message().find(c.told), std::string::npos) << r.Message();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0], "PROPFIND " + server.url() + "/.well-known/carddav");
+  EXPECT_LE(requests.size(), c.maxRequests);
+  std::string all;
+  for (const std::string& request : requests) all += request + "\n";
+  if (!c.followedTo.empty()) {
+    EXPECT_NE(all.find("\n" + WithPort(c.followedTo, server.port()) + "\n"), std::string::npos) << all;
+  }
+  // Nothing ever goes to a host the client was not allowed to reach.
+  for (const std::string& request : requests) {
+    EXPECT_TRUE(request.find("://127.0.0.1:" + server.port() + "/") != std::string::npos ||
+                request.find("https://") != std::string::npos)
+        << request;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, WellKnownRedirectTest,
+    ::testing::Values(
+        RedirectCase{"to another host over plain http",
+                     {"/.well-known/carddav=301:http://192.0.2.1/dav/"}, "", "not followed", 1},
+        RedirectCase{"to another host over https",
+                     {"/.well-known/carddav=301:https://localhost:{port}/dav/"},
+                     "PROPFIND https://localhost:{port}/dav/", "No answer from the server", 2},
+        RedirectCase{"to a path of the same server",
+                     {"/.well-known/carddav=302:/dav/"}, "PROPFIND http://127.0.0.1:{port}/dav/", "404", 3},
+        RedirectCase{"round in a circle",
+                     {"/.well-known/carddav=302:/.well-known/carddav"}, "", "Too many redirects", 6}));
+
+TEST(RedirectTest, AnotherAddressIsNotFollowed) {
+  testing::TempDir home;
+  RedirectingServer server(home.File("redirects"), {"/moved/=301:/elsewhere/"});
+  ASSERT_TRUE(server.ready());
+  DavOptions options;
+  options.baseUrl = server.url();
+  DavClient client(options);
+  DavCollection described;
+  Result r = client.Describe("/moved/", described);
+  EXPECT_EQ(HttpStatusOf(r), 301) << r.Message();
+  EXPECT_EQ(server.Requests(), "PROPFIND /moved/\n");
+}
+
 // --- without a server -------------------------------------------------------
 
 struct AddressCase {
@@ -443,6 +571,9 @@ struct AddressCase {
   bool allowPlainHttp;
   bool allowed;
 };
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << '"' << c.url << '"' << (c.allowPlainHttp ? " with plain http allowed" : "");
+}
 
 class CheckAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -497,6 +628,7 @@ struct HrefCase {
   const char* in;
   const char* out;
 };
+void PrintTo(const HrefCase& c, std::ostream* os) { *os << '"' << c.in << '"'; }
 
 class NormalizeHrefTest : public ::testing::TestWithParam<HrefCase> {};
 
