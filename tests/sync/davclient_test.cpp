@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #include "tests/support/Files.h"
 #include "tests/support/Sandbox.h"
@@ -142,6 +145,10 @@ TEST_P(DavClientTest, DescribeGivesKindNameAndTokens) {
   EXPECT_EQ(described.kind, DavKind::Events);
   EXPECT_NE(described.displayName.find("events"), std::string::npos);
   EXPECT_FALSE(described.syncToken.empty());
+  // Xandikos gives the calendar server's getctag too.
+  if (GetParam() == DavServerKind::Xandikos) {
+    EXPECT_FALSE(described.ctag.empty());
+  }
   // Without the trailing slash it is the same collection.
   DavCollection again;
   r = client.Describe(book().substr(0, book().size() - 1), again);
@@ -260,6 +267,10 @@ TEST_P(DavClientTest, ListEtagsGivesEveryMemberWithItsEtag) {
   for (const DavResource& r : listed) {
     ASSERT_TRUE(written.count(r.href)) << r.href;
     EXPECT_EQ(r.etag, written[r.href]) << r.href;
+    // Both servers quote their ETags; the quotes stay as given.
+    ASSERT_GE(r.etag.size(), 2u);
+    EXPECT_EQ(r.etag.front(), '"') << r.etag;
+    EXPECT_EQ(r.etag.back(), '"') << r.etag;
     EXPECT_TRUE(r.body.empty());
   }
 }
@@ -561,7 +572,81 @@ TEST(RedirectTest, AnotherAddressIsNotFollowed) {
   DavCollection described;
   Result r = client.Describe("/moved/", described);
   EXPECT_EQ(HttpStatusOf(r), 301) << r.Message();
-  EXPECT_EQ(server.Requests(), "PROPFIND /moved/\n");
+  std::string requests = server.Requests();
+  EXPECT_EQ(requests.rfind("PROPFIND /moved/ ", 0), 0u) << requests;
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1) << requests;
+}
+
+// The client ports of the server's requests, in order.
+std::vector<std::string> ClientPorts(const std::string& requests) {
+  std::vector<std::string> ports;
+  size_t start = 0;
+  while (start < requests.size()) {
+    size_t end = requests.find('\n', start);
+    std::string line = requests.substr(start, end - start);
+    ports.push_back(line.substr(line.rfind(' ') + 1));
+    start = end == std::string::npos ? requests.size() : end + 1;
+  }
+  return ports;
+}
+
+TEST(ConnectionTest, KeepsTheConnectionBetweenRequests) {
+  testing::TempDir home;
+  RedirectingServer server(home.File("server"), {});
+  ASSERT_TRUE(server.ready());
+  DavOptions options;
+  options.baseUrl = server.url();
+  DavClient client(options);
+  DavCollection described;
+  for (const char* href : {"/a/", "/b/", "/c/"}) EXPECT_EQ(HttpStatusOf(client.Describe(href, described)), 404);
+  std::vector<std::string> ports = ClientPorts(server.Requests());
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports[0], ports[1]);
+  EXPECT_EQ(ports[1], ports[2]);
+}
+
+TEST(ConnectionTest, AServerThatDoesNotAnswerTimesOut) {
+  testing::TempDir home;
+  RedirectingServer server(home.File("server"), {"/slow/=0:"});
+  ASSERT_TRUE(server.ready());
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.timeoutSeconds = 1;
+  DavClient client(options);
+  DavCollection described;
+  auto start = std::chrono::steady_clock::now();
+  Result r = client.Describe("/slow/", described);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(HttpStatusOf(r), 0) << r.Message();
+  EXPECT_NE(r.Message().find("No answer from the server"), std::string::npos) << r.Message();
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+TEST(ConnectionTest, CancellingEndsARequestThatIsWaiting) {
+  testing::TempDir home;
+  RedirectingServer server(home.File("server"), {"/slow/=0:"});
+  ASSERT_TRUE(server.ready());
+  std::atomic<bool> cancel{false};
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.timeoutSeconds = 100;
+  options.cancelled = [&] { return cancel.load(); };
+  DavClient client(options);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  DavCollection described;
+  auto start = std::chrono::steady_clock::now();
+  Result r = client.Describe("/slow/", described);
+  auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.Message().find("Cancelled"), std::string::npos) << r.Message();
+  EXPECT_LT(took, std::chrono::seconds(20));
+  // The request did reach the server: it was ended while waiting, not refused before.
+  EXPECT_EQ(ClientPorts(server.Requests()).size(), 1u);
 }
 
 // --- without a server -------------------------------------------------------

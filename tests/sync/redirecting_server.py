@@ -1,19 +1,21 @@
 #!/usr/bin/python3
-"""A tiny HTTP server on loopback that answers with redirects, for the
-client's redirect tests.
+"""A tiny HTTP server on loopback that answers with redirects (or not at
+all), for the client's tests of redirects, connections and time limits.
 
     redirecting_server.py FOLDER PATH=STATUS:LOCATION ...
 
 Listens on 127.0.0.1 with a free port, writes the port to FOLDER/port and
-appends "METHOD PATH" per request to FOLDER/requests. A request for a PATH
-of the rules gets STATUS with that Location ("{port}" in it becomes the
-port); every other path gets 404. Ends when its standard input closes.
+appends "METHOD PATH CLIENT_PORT" per request to FOLDER/requests. A request
+for a PATH of the rules gets STATUS with that Location ("{port}" in it
+becomes the port), or no answer at all for STATUS 0; every other path gets
+404. Ends when its standard input closes.
 """
 
 import http.server
 import os
 import sys
 import threading
+import time
 
 folder = sys.argv[1]
 rules = {}
@@ -31,8 +33,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if length:
             self.rfile.read(length)
         with open(os.path.join(folder, "requests"), "a") as f:
-            f.write("%s %s\n" % (self.command, self.path))
+            f.write("%s %s %d\n" % (self.command, self.path, self.client_address[1]))
         status, location = rules.get(self.path, (404, ""))
+        if status == 0:
+            time.sleep(120)
+            return
         body = b"Nothing here.\n"
         self.send_response(status)
         if location:
