@@ -611,6 +611,26 @@ TEST(ConnectionTest, KeepsTheConnectionBetweenRequests) {
   EXPECT_EQ(ports[1], ports[2]);
 }
 
+TEST(ConnectionTest, ThisMachinesServerIsReachedWithoutTheEnvironmentsProxy) {
+  testing::TempDir home;
+  ScriptedServer server(home.File("server"), {});
+  ScriptedServer proxy(home.File("proxy"), {});
+  ASSERT_TRUE(server.ready());
+  ASSERT_TRUE(proxy.ready());
+  testing::ScopedEnv httpProxy("http_proxy", proxy.url());
+  testing::ScopedEnv allProxy("ALL_PROXY", proxy.url());
+  testing::ScopedEnv noProxy("NO_PROXY", "");
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.user = "someone";
+  options.password = "secret";
+  DavClient client(options);
+  DavCollection described;
+  EXPECT_EQ(HttpStatusOf(client.Describe("/a/", described)), 404);
+  EXPECT_EQ(ClientPorts(server.Requests()).size(), 1u);
+  EXPECT_EQ(proxy.Requests(), "") << "the password went through the proxy";
+}
+
 TEST(ConnectionTest, AServerThatDoesNotAnswerTimesOut) {
   testing::TempDir home;
   ScriptedServer server(home.File("server"), {"/slow/=0:"});
