@@ -392,6 +392,27 @@ TEST_P(DavClientTest, AServerStoppedMidRunGivesANetworkFailure) {
   EXPECT_FALSE(client.SyncCollection(book(), "", changes).ok());
 }
 
+TEST(TlsTest, AServerWhoseCertificateNobodyVouchesForIsRefused) {
+  testing::TempDir home;
+  DavServer server(DavServerKind::Radicale, true);
+  VELMORA_REQUIRE_DAV_SERVER(server);
+  ASSERT_EQ(server.url().rfind("https://", 0), 0u) << server.url();
+  DavServer::Collections c = server.NewCollections();
+  ASSERT_TRUE(c.ok()) << c.problem;
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.user = server.user();
+  options.password = server.password();
+  DavClient client(options);
+  ASSERT_TRUE(client.CheckAddress().ok());
+  std::vector<DavCollection> found;
+  Result r = client.Discover(DavKind::Contacts, found);
+  ASSERT_FALSE(r.ok()) << "a self-signed certificate was taken";
+  EXPECT_EQ(HttpStatusOf(r), 0) << r.Message();
+  EXPECT_NE(r.Message().find("certificate"), std::string::npos) << r.Message();
+  EXPECT_TRUE(found.empty());
+}
+
 TEST_P(DavClientTest, ACancelledRequestFailsAndWritesNothing) {
   DavOptions options = Options();
   bool cancel = false;
