@@ -985,10 +985,25 @@ Result DavClient::Multiget(const std::string& collection, DavKind kind, const st
   return Result::Ok();
 }
 
+namespace {
+
+// An ETag goes into a header line as it is: one with a line break or
+// another control character would add header lines of its own.
+Result CheckEtag(const std::string& etag) {
+  for (char c : etag) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) return Result::Fail("Not an ETag: \"" + Printable(etag) + "\"");
+  }
+  return Result::Ok();
+}
+
+}  // namespace
+
 Result DavClient::Put(const std::string& href, const std::string& body, DavKind kind, const std::string& ifMatch,
                       std::string* etag) {
   if (etag) etag->clear();
   if (Result r = CheckAddress(); !r) return r;
+  if (Result r = CheckEtag(ifMatch); !r) return r;
   Request request;
   request.method = "PUT";
   request.path = NormalizeHref(href);
@@ -1004,6 +1019,7 @@ Result DavClient::Put(const std::string& href, const std::string& body, DavKind 
 
 Result DavClient::Delete(const std::string& href, const std::string& ifMatch) {
   if (Result r = CheckAddress(); !r) return r;
+  if (Result r = CheckEtag(ifMatch); !r) return r;
   Request request;
   request.method = "DELETE";
   request.path = NormalizeHref(href);

@@ -652,6 +652,23 @@ TEST(ConnectionTest, ThisMachinesServerIsReachedWithoutTheEnvironmentsProxy) {
   EXPECT_EQ(proxy.Requests(), "") << "the password went through the proxy";
 }
 
+TEST(ConnectionTest, AnEtagWithALineBreakIsRefusedBeforeARequest) {
+  testing::TempDir home;
+  ScriptedServer server(home.File("server"), {});
+  ASSERT_TRUE(server.ready());
+  int requests = 0;
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.onRequest = [&](const std::string&, const std::string&) { ++requests; };
+  DavClient client(options);
+  for (const std::string& value : {std::string("\"1\"\r\nX-Added: 1"), std::string("\"1\"\n"), std::string("\"1\0\"", 4)}) {
+    EXPECT_FALSE(client.Put("/c/a.vcf", "x", DavKind::Contacts, value, nullptr).ok());
+    EXPECT_FALSE(client.Delete("/c/a.vcf", value).ok());
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(server.Requests(), "");
+}
+
 TEST(ConnectionTest, AServerThatDoesNotAnswerTimesOut) {
   testing::TempDir home;
   ScriptedServer server(home.File("server"), {"/slow/=0:"});
