@@ -32,6 +32,9 @@ struct DavOptions {
   // Asked between requests and during transfers; true ends the running
   // request with a failure that says it was cancelled.
   std::function<bool()> cancelled;
+  // Told of each request as it goes out (its method and address, never the
+  // password), for a log of what the sync did.
+  std::function<void(const std::string& method, const std::string& url)> onRequest;
 };
 
 // A collection found by discovery or named by the user.
@@ -67,6 +70,13 @@ inline constexpr int kPreconditionFailed = 412;
 // A sync token the server no longer accepts (RFC 6578 valid-sync-token).
 bool IsInvalidSyncToken(const Result& failure);
 
+// One spelling of a resource's path for comparing and storing: a full
+// address becomes its path, percent-escapes are decoded (except an encoded
+// '/') and whatever a path may not hold is encoded again in upper-case hex,
+// so "/a%40b.vcf", "/a@b.vcf" and "http://host/a%40b.vcf" are the same href.
+// Every href these calls give back is in this form.
+std::string NormalizeHref(const std::string& href);
+
 class DavClient {
  public:
   explicit DavClient(DavOptions options);
@@ -90,7 +100,8 @@ class DavClient {
   // The changes since token (empty token: every member).
   Result SyncCollection(const std::string& collection, const std::string& token, DavChanges& out);
   // The bodies and ETags of hrefs, by multiget reports of at most batch
-  // hrefs each; hrefs the server no longer has are left out.
+  // hrefs each; hrefs the server no longer has are left out. Bodies have
+  // CR LF line ends (XML reading makes them LF; they are made CR LF again).
   Result Multiget(const std::string& collection, DavKind kind, const std::vector<std::string>& hrefs,
                   std::vector<DavResource>& out, size_t batch = 100);
   // Writes a resource. ifMatch empty: only when none exists yet
@@ -99,6 +110,7 @@ class DavClient {
   Result Put(const std::string& href, const std::string& body, DavKind kind, const std::string& ifMatch,
              std::string* etag);
   // Deletes a resource whose ETag is still ifMatch (empty: whatever it is).
+  // A resource that is already gone fails with 404.
   Result Delete(const std::string& href, const std::string& ifMatch);
 
  private:
