@@ -638,6 +638,61 @@ TEST_F(SharedContactTest, CutRefusesASharedContactAndCopyIsAllowed) {
   EXPECT_EQ(Left(ann), (std::vector<Invitation>{{"Bob", 2}}));
 }
 
+TEST_F(SharedContactTest, AnOutgoingBoxThatCannotBeToldIsReportedAndTheContactKept) {
+  struct Case {
+    const char* name;
+    std::deque<bool> answers;
+    bool edit;  // else delete
+  };
+  const std::vector<Case> cases = {
+      {"Delete, partners told", {true, true}, false},
+      {"Delete, partners not told", {true, false}, false},
+      {"Edit, partners told", {true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.messages.clear();
+    RecycleBin().Empty();
+    const RecordPosition position = AddShared(c.name, kMarkNew, {{"Ann", 2}, {"Bob", 1}});
+    const uint64_t id = Read(position).Id();
+    AddHistory(id, "met at the fair");
+    const size_t histories = HistoryEntries();
+    pane.selected = position;
+    {
+      // Another user works on one of the invitations meanwhile.
+      RecordStore other(BoxBeside(book), "");
+      const std::vector<RecordPosition> entries = InvitationSlots(book, id);
+      ASSERT_EQ(entries.size(), 2u);
+      EditLock held(other, entries[0]);
+      ASSERT_TRUE(held.held());
+      sandbox.answers = c.answers;
+      if (c.edit) {
+        DialogScript script;
+        script.Expect("contactEditor", [](QWidget* d) {
+          Type(d, "109", "Annie");
+          Click(d, "1");
+        });
+        commands.EditContact();
+      } else {
+        commands.DeleteContact();
+      }
+    }
+    const std::vector<std::string> texts = sandbox.MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("being edited by another user"), std::string::npos) << texts.back();
+    Bytes slot;
+    ASSERT_TRUE(store->ReadRecord(slot, position).ok());
+    EXPECT_EQ(slot[format::record::kInUse], 1) << "not deleted";
+    EXPECT_EQ(slot[format::record::kEditLock], 0);
+    EXPECT_EQ(slot[format::record::kExchangeState], kExchangeWaiting);
+    EXPECT_EQ(slot[format::record::kExchangeMark], kMarkNew);
+    EXPECT_EQ(Contact(slot).Text(contact::kNickName) == "Annie", c.edit) << "an edit is kept all the same";
+    EXPECT_EQ(HistoryEntries(), histories);
+    EXPECT_FALSE(RecycleBin().Holds());
+    EXPECT_EQ(Left(position), (std::vector<Invitation>{{"Ann", 2}, {"Bob", 1}}));
+  }
+}
+
 TEST_F(SharedContactTest, EditingASharedContactAsksWhetherToTellThePartners) {
   struct Case {
     const char* name;

@@ -456,6 +456,60 @@ TEST_F(EventCommandsTest, EditingASharedEventAsksWhetherToTellThePartners) {
   }
 }
 
+TEST_F(EventCommandsTest, AnOutgoingBoxThatCannotBeToldIsReportedAndTheEventKeptUnlocked) {
+  const std::string path = store().path();
+  struct Case {
+    const char* name;
+    int command;
+    std::deque<bool> answers;
+    bool changeWritten;  // the edit itself is kept
+  };
+  const std::vector<Case> cases = {
+      {"Delete, partners told", kCmdDeleteEvent, {true, true}, false},
+      {"Delete, partners not told", kCmdDeleteEvent, {true, false}, false},
+      {"Edit, partners told", kCmdEditEvent, {true}, true},
+  };
+  editor_.answer = [](EventRecord& record) {
+    record.setNotes("moved to room 4");
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox_.messages.clear();
+    pane()->SelectDate(today_);
+    EventRecord event = MakeEvent(store(), today_, c.name, {}, 6, 7);
+    event.bytes()[r::kExchangeState] = kExchangeWaiting;
+    event.bytes()[r::kExchangeMark] = kMarkNew;
+    const RecordPosition position = AddSelected(event);
+    testing::PutInvitations(path, event.id(), {{"Ann", 2}, {"Bob", 1}});
+    {
+      // Another user works on one of the invitations meanwhile.
+      RecordStore other(testing::BoxBeside(path), "");
+      const std::vector<RecordPosition> entries = testing::InvitationSlots(path, event.id());
+      ASSERT_EQ(entries.size(), 2u);
+      EditLock held(other, entries[0]);
+      ASSERT_TRUE(held.held());
+      sandbox_.answers = c.answers;
+      PostCommand(window_, c.command);
+      ASSERT_TRUE(WaitUntil([&] {
+        for (const testing::ShownMessage& m : sandbox_.messages) {
+          if (m.text.find("being edited by another user") != std::string::npos) return true;
+        }
+        return false;
+      }));
+      Settle();
+    }
+    const Bytes slot = Slot(position);
+    EXPECT_EQ(slot[r::kInUse], 1) << "not deleted";
+    EXPECT_EQ(slot[r::kEditLock], 0);
+    EXPECT_EQ(slot[r::kExchangeState], kExchangeWaiting);
+    EXPECT_EQ(slot[r::kExchangeMark], kMarkNew);
+    EXPECT_EQ(EventRecord(slot).notes() == "moved to room 4", c.changeWritten);
+    EXPECT_FALSE(EventRecycleBin().Holds());
+    EXPECT_EQ(testing::InvitationsOf(path, event.id()), (std::vector<testing::Invitation>{{"Ann", 2}, {"Bob", 1}}));
+  }
+}
+
 TEST_F(EventCommandsTest, OneOffCopyResetsWhatMakesAnEventShared) {
   EventRecord event = DailyEvent("Review");
   Bytes& b = event.bytes();

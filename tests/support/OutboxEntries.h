@@ -71,4 +71,21 @@ inline std::vector<Invitation> InvitationsOf(const std::string& recordFile, uint
   return found;
 }
 
+// The slots of the live entries of recordId in the box beside recordFile.
+inline std::vector<RecordPosition> InvitationSlots(const std::string& recordFile, uint64_t recordId) {
+  std::vector<RecordPosition> found;
+  RecordStore store(BoxBeside(recordFile), "");
+  EXPECT_FALSE(store.OpenFailed());
+  EXPECT_TRUE(store
+                  .ScanSlots([&](RecordPosition first, const uint8_t* chunk, size_t count) {
+                    for (size_t i = 0; i < count; ++i) {
+                      const uint8_t* entry = chunk + i * 908;
+                      if (entry[format::record::kInUse] == 1 && velmora::GetU64(entry + 550) == recordId)
+                        found.push_back(first + i * 908);
+                    }
+                  })
+                  .ok());
+  return found;
+}
+
 }  // namespace velmora::testing
