@@ -6,6 +6,8 @@
 #include "addressbook/model/ContactHolders.h"
 #include "resources/Strings.h"
 #include "shell/MessageBoxes.h"
+#include "exchange/OutgoingBox.h"
+#include "store/Bytes.h"
 #include "store/Format.h"
 #include "toolkit/SoundPlayer.h"
 
@@ -15,12 +17,18 @@ namespace r = format::record;
 
 namespace {
 
-class NoExchange : public RecordExchange {
+class OutgoingBox : public RecordExchange {
  public:
-  bool TakesPart(const Bytes&) override { return false; }
-  void NotifyChange(const Bytes&) override {}
-  void NotifyCancellation(Bytes&) override {}
-  void Withdraw(const Bytes&) override {}
+  bool TakesPart(const Bytes& record) override { return record.size() > r::kExchangeState && IsShared(record.data()); }
+  Result NotifyChange(RecordStore& store, Bytes& record) override {
+    return Notify(store.path(), record, kNotifyAfterEdit);
+  }
+  Result NotifyCancellation(RecordStore& store, Bytes& record) override {
+    return Notify(store.path(), record, kNotifyBeforeDelete);
+  }
+  Result Withdraw(RecordStore& store, const Bytes& record) override {
+    return DeleteAllEntries(store.path(), GetU64(record.data() + r::kId));
+  }
 };
 
 bool IsReader(RecordStore& store) {
@@ -32,15 +40,17 @@ void Play(const char* sound) { SoundPlayer::Instance().Play(sound); }
 
 }  // namespace
 
-RecordExchange& NoRecordExchange() {
-  static NoExchange none;
-  return none;
+RecordExchange& OutgoingBoxExchange() {
+  static OutgoingBox box;
+  return box;
 }
 
 // What one delete went through besides the model's steps.
 struct DeleteRun {
   ContactChange change;
-  bool keptByExchange = false;  // Yes to 111: written back, not deleted
+  // The exchange stopped the delete: Yes to 111 wrote the contact back as
+  // cancelled, or the outgoing box failed (exchangeWrite says why).
+  bool keptByExchange = false;
   Result exchangeWrite = Result::Ok();
 };
 
@@ -149,8 +159,10 @@ void ContactRecordCommands::EditContactAt(RecordPosition at) {
           typed = editor.values();
           changed = editor.contact().bytes();
           RecordExchange& exchange = host_.exchange();
+          // The change is written whether or not the box could be told;
+          // a box that could not is reported.
           if (exchange.TakesPart(changed) && QuestionBox(host_.window(), kMsgNotifyExchange)) {
-            exchange.NotifyChange(changed);
+            if (Result told = exchange.NotifyChange(*store, changed); !told.ok()) ShowFailure(told);
           }
           return Result::Ok();
         });
@@ -186,13 +198,22 @@ bool ContactRecordCommands::RunDelete(RecordPosition position, bool askFirst) {
     if (record[r::kConfidential] != 0 && store.GetAccessLevel() != kAccessOwner) return true;
     if (!exchange.TakesPart(record)) return true;
     if (QuestionBox(host_.window(), kMsgNotifyExchange)) {
-      exchange.NotifyCancellation(record);
-      run.exchangeWrite = store.UpdateRecord(record, position);
+      run.exchangeWrite = exchange.NotifyCancellation(store, record);
+      // Every invitation was still unsent: nothing is left to tell, and the
+      // contact goes with its history like any other.
+      if (run.exchangeWrite.ok() && record[r::kInUse] == 0) return true;
+      // Invitations went out: the contact stays, cancelled, with its
+      // history, until the cancellations have gone out.
+      if (run.exchangeWrite.ok()) run.exchangeWrite = store.UpdateRecord(record, position);
       run.keptByExchange = true;
       return false;
     }
-    exchange.Withdraw(record);
-    return true;
+    // The invitations are withdrawn first: a contact whose entries could not
+    // be removed stays, so that none is left without its record.
+    run.exchangeWrite = exchange.Withdraw(store, record);
+    if (run.exchangeWrite.ok()) return true;
+    run.keptByExchange = true;
+    return false;
   };
   run.change = velmora::DeleteContact(store, position, confirm);
   return FinishDelete(run);

@@ -18,25 +18,32 @@ class QWidget;
 
 namespace velmora {
 
-// The record exchange: which contacts take part in one, and the notices it
-// sends. The commands ask it at the points where a change concerns other
-// participants.
+// The record exchange: which contacts are shared with partners, and what
+// their invitations in the outgoing box beside the file become when such a
+// contact is edited or deleted. The commands ask it where a change concerns
+// the partners; each failure is shown by the caller.
 class RecordExchange {
  public:
   virtual ~RecordExchange() = default;
+  // Whether the contact is shared: exchange state 1, or 9 once cancelled.
   virtual bool TakesPart(const Bytes& record) = 0;
-  // An edit confirmed with Yes to message 111: tell the participants.
-  virtual void NotifyChange(const Bytes& record) = 0;
-  // A delete confirmed with Yes to message 111: send the cancellation; the
-  // record, as the exchange leaves it, is written back instead of deleted.
-  virtual void NotifyCancellation(Bytes& record) = 0;
-  // A delete answered No to message 111: withdraw the record from the
-  // exchange before it is deleted.
-  virtual void Withdraw(const Bytes& record) = 0;
+  // An edit confirmed with Yes to message 111: every invitation waits to be
+  // sent again. record (its exchange state and mark) is changed in place
+  // before it is written.
+  virtual Result NotifyChange(RecordStore& store, Bytes& record) = 0;
+  // A delete confirmed with Yes to message 111: invitations never sent are
+  // dropped, the others cancelled, and record becomes cancelled (exchange
+  // state 9). It is written back instead of deleted, unless nothing was
+  // left to tell (its in-use byte cleared): then it is deleted as usual.
+  virtual Result NotifyCancellation(RecordStore& store, Bytes& record) = 0;
+  // A delete answered No to message 111: every invitation of the record is
+  // removed before the record is deleted.
+  virtual Result Withdraw(RecordStore& store, const Bytes& record) = 0;
 };
 
-// No record takes part in an exchange; the notices do nothing.
-RecordExchange& NoRecordExchange();
+// The exchange through the outgoing box beside the open file
+// (exchange/OutgoingBox.h).
+RecordExchange& OutgoingBoxExchange();
 
 // What the commands need from the "Work" pane.
 class ContactRecordHost {
@@ -59,7 +66,7 @@ class ContactRecordHost {
   virtual void FocusList() = 0;
   // The recycle bin's contents changed: redraw its icon.
   virtual void BinChanged() {}
-  virtual RecordExchange& exchange() { return NoRecordExchange(); }
+  virtual RecordExchange& exchange() { return OutgoingBoxExchange(); }
 };
 
 class ContactRecordCommands {

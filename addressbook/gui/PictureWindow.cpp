@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileDialog>
 
+#include "addressbook/gui/ContactRecordCommands.h"
 #include "addressbook/model/Contact.h"
 #include "addressbook/model/ContactCommands.h"
 #include "resources/Strings.h"
@@ -92,6 +93,12 @@ void SetSelectedContactPicture(ContactWindowHost& host, const std::optional<std:
     Contact contact(current);
     contact.SetPicture(path.value_or(std::string()));
     changed = contact.bytes();
+    // A shared contact's partners are told of the change when the user
+    // wants, as after the editor; the picture is stored either way.
+    RecordExchange& exchange = OutgoingBoxExchange();
+    if (exchange.TakesPart(changed) && QuestionBox(owner, kMsgNotifyExchange)) {
+      if (Result told = exchange.NotifyChange(*store, changed); !told.ok()) InformationBox(owner, told.Message());
+    }
     return Result::Ok();
   });
   switch (change.step) {

@@ -14,6 +14,7 @@
 #include "calendar/gui/EventHolders.h"
 #include "calendar/gui/FindEventsDialog.h"
 #include "calendar/model/EventEditorRules.h"
+#include "exchange/OutgoingBox.h"
 #include "resources/Strings.h"
 #include "shell/CategoriesDialog.h"
 #include "shell/MessageBoxes.h"
@@ -408,15 +409,21 @@ bool CalendarPane::EditEventAt(RecordPosition position) {
       if (list_) list_->list()->update();
       return false;
     }
-    if (rec::ExchangeState(record.data()) == kExchangeStateFrozen) {
+    // A cancelled shared event stays as its partners were told it is.
+    if (rec::ExchangeState(record.data()) == kExchangeCancelled) {
       Beep();
       return false;
     }
     const EventRecord opened = record;
     if (editor_(window(), *store_, record, &opened)) {
-      // A shared event's participants are told of the change when the user
-      // wants (the record exchange answers SharedEventHook).
-      if (SharedEventHook(*store_, record)) (void)QuestionBox(window(), kMsgNotifyExchange);
+      // A shared event's partners are told of the change when the user
+      // wants: its invitations wait to be sent again. The change is written
+      // either way; a box that could not be told is reported.
+      if (IsShared(record.data()) && QuestionBox(window(), kMsgNotifyExchange)) {
+        if (Result told = velmora::Notify(store_->path(), record.bytes(), kNotifyAfterEdit); !told.ok()) {
+          InformationBox(window(), told.Message());
+        }
+      }
       if (Result updated = store_->UpdateRecord(record.bytes(), position); !updated.ok()) {
         InformationBox(window(), updated.code() == kReaderRefused ? LoadText(kMsgNoPermission) : updated.Message());
       } else {

@@ -33,12 +33,6 @@ void MakeUnshared(EventRecord& record) {
 
 }  // namespace
 
-bool SharedEventHook(RecordStore&, const EventRecord&) {
-  // The outgoing box of the record exchange will answer here; until the
-  // calendar takes part in an exchange, no event has participants.
-  return false;
-}
-
 EventRecord OneOffCopy(const EventRecord& event, const DateValue& date) {
   EventRecord copy = event;
   MakeUnshared(copy);
@@ -96,13 +90,28 @@ bool EventCommands::RunDelete(bool ask) {
     deleted = EventRecord(bytes);
     // A confidential event is the Owner's to delete.
     if (deleted.confidential() && file.GetAccessLevel() != kAccessOwner) return false;
-    if (SharedEventHook(file, deleted)) {
+    if (IsShared(deleted.data())) {
       if (QuestionBox(pane_.window(), kMsgNotifyExchange)) {
-        // The participants are told; the event stays, as the exchange left it.
-        outcome = file.UpdateRecord(deleted.bytes(), *position);
+        // The partners are told. An event with invitations out stays in the
+        // file, cancelled, until the cancellations have gone out; one whose
+        // invitations were all still unsent has nothing left to tell and
+        // goes like any other (deleted properly, so that the file's count
+        // of free slots stays right).
+        outcome = Notify(file.path(), deleted.bytes(), kNotifyBeforeDelete);
+        if (outcome.ok() && deleted.data()[r::kInUse] == 0) {
+          outcome = file.DeleteRecord(*position);
+          removed = outcome.ok();
+        } else if (outcome.ok()) {
+          outcome = file.UpdateRecord(deleted.bytes(), *position);
+        }
       } else {
-        outcome = file.DeleteRecord(*position);
-        removed = outcome.ok();
+        // The invitations are withdrawn first: an event whose entries could
+        // not be removed stays, so that none is left without its event.
+        outcome = DeleteAllEntries(file.path(), deleted.id());
+        if (outcome.ok()) {
+          outcome = file.DeleteRecord(*position);
+          removed = outcome.ok();
+        }
       }
     } else {
       outcome = file.DeleteRecord(*position);
@@ -118,6 +127,9 @@ bool EventCommands::RunDelete(bool ask) {
     return false;
   }
   if (Result flushed = file.Flush(); !flushed.ok()) ShowFailure(flushed);
+  // Only an event that left the file goes into the bin: a cancelled one
+  // kept for its partners is still live, and Undo delete would add a second
+  // copy of it under the same record id.
   if (removed) {
     EventRecycleBin().Put(deleted);
     if (pane_.recycleBin()) pane_.recycleBin()->update();
@@ -202,7 +214,9 @@ void EventCommands::CutEvent() {
       return;
     }
     cut = EventRecord(bytes);
-    if (SharedEventHook(file, cut) || rec::ExchangeState(cut.data()) == kExchangeStateFrozen) {
+    // A shared event (exchange state 1, or 9 once cancelled) stays where
+    // its partners know it.
+    if (IsShared(cut.data())) {
       Beep();
       return;
     }
@@ -342,7 +356,9 @@ void EventCommands::DropOnDate(const DateValue& date, bool copy) {
       ShowMessage(kMsgRepeatNotMoved);
       keepDate();
       return;
-    } else if (rec::ExchangeState(event.data()) == kExchangeStateFrozen) {
+    } else if (IsShared(event.data())) {
+      // Moved away, a shared or cancelled event would leave its partners
+      // with another date: refused as a cut is.
       (void)lock.Release();
       Beep();
       keepDate();

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include "calendar/model/EventRecord.h"
+#include "exchange/OutgoingBox.h"
 #include "store/Dates.h"
 #include "store/RecordStore.h"
 
@@ -19,16 +20,14 @@ namespace velmora {
 
 class CalendarPane;
 
-// Whether an event takes part in a record exchange with partners (its
-// invitations wait in the outgoing box). Such an event asks message 111
-// before it is deleted or edited and cannot be cut. The record exchange is
-// not part of the calendar yet, so no event is shared; this is the one place
-// that will ask the outgoing box.
-bool SharedEventHook(RecordStore& store, const EventRecord& record);
-
-// An event another user sent out and that waits for the exchange: Edit,
-// Cut and moving it are refused with a beep.
-inline constexpr uint8_t kExchangeStateFrozen = 9;
+// Events shared with partners (Internet Events): their invitations wait in
+// the outgoing box beside the file (exchange/OutgoingBox.h). Delete asks
+// message 111 for such an event: Yes tells the partners and keeps the event
+// in the file as cancelled (exchange state 9) until the cancellations have
+// gone out, unless no invitation had been sent yet; No withdraws the
+// invitations and deletes the event. Cut and a moving drop refuse a shared
+// or cancelled event with a beep; Copy and a copying drop make an unshared
+// copy.
 
 // The event as a new, unshared one-off event on date: a new record id, in
 // use, unlocked, exchange state and flag 0, exchange mark 1, the repeat

@@ -33,7 +33,7 @@ class FakePane : public ContactRecordHost {
   void SelectRecord(RecordPosition position) override { shown = position; }
   void FocusList() override { ++focused; }
   void BinChanged() override { ++binChanges; }
-  RecordExchange& exchange() override { return exchange_ ? *exchange_ : NoRecordExchange(); }
+  RecordExchange& exchange() override { return exchange_ ? *exchange_ : ContactRecordHost::exchange(); }
 
   RecordStore* store_ = nullptr;
   std::optional<RecordPosition> selected;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
+
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -28,7 +30,9 @@
 #include "store/RecordHeader.h"
 #include "store/Settings.h"
 #include "tests/support/Files.h"
+#include "exchange/OutgoingBox.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/OutboxEntries.h"
 #include "tests/support/Records.h"
 #include "toolkit/Bitmaps.h"
 #include "toolkit/Fonts.h"
@@ -257,6 +261,42 @@ TEST_F(ContactWindowsTest, ButtonsNeedASelectedContactAndBeepWhileTheMainWindowI
   EXPECT_EQ(sandbox_.beeps, 2);
   EXPECT_TRUE(sandbox_.messages.empty());
   EXPECT_TRUE(sandbox_.dialogs.requests.empty());
+}
+
+TEST_F(ContactWindowsTest, ASharedContactsNewPictureAsksWhetherToTellThePartners) {
+  struct Case {
+    const char* name;
+    uint8_t state;
+    std::deque<bool> answers;  // tell the partners?
+    uint8_t mark;              // afterwards
+    uint8_t status;            // of the invitation afterwards
+  };
+  const Case cases[] = {
+      {"told", kExchangeWaiting, {true}, kMarkChanged, kStatusWaitForSend},
+      {"not told", kExchangeWaiting, {false}, kMarkNew, kStatusAccepted},
+      {"not shared", 0, {true}, kMarkNew, kStatusAccepted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox_.messages.clear();
+    const RecordPosition position = host_.Add("Cy", c.name);
+    Bytes record;
+    ASSERT_TRUE(host_.store->ReadRecord(record, position).ok());
+    record[format::record::kExchangeState] = c.state;
+    ASSERT_TRUE(host_.store->UpdateRecord(record, position).ok());
+    const uint64_t id = host_.Read(position).Id();
+    testing::PutInvitations(host_.store->path(), id, {{"Ann", kStatusAccepted}});
+    host_.selected = position;
+    sandbox_.answers = c.answers;
+    SetSelectedContactPicture(host_, std::string("/tmp/cy.png"));
+    if (c.state != 0) EXPECT_EQ(sandbox_.MessageTexts(), std::vector<std::string>{LoadText(kMsgNotifyExchange)});
+    else EXPECT_TRUE(sandbox_.messages.empty());
+    ASSERT_TRUE(host_.store->ReadRecord(record, position).ok());
+    EXPECT_EQ(Contact(record).Picture(), "/tmp/cy.png") << "stored in every case";
+    EXPECT_EQ(record[format::record::kEditLock], 0);
+    EXPECT_EQ(record[format::record::kExchangeMark], c.mark);
+    EXPECT_EQ(testing::InvitationsOf(host_.store->path(), id), (std::vector<testing::Invitation>{{"Ann", c.status}}));
+  }
 }
 
 TEST_F(ContactWindowsTest, AnotherUsersLockRefusesThePictureChange) {

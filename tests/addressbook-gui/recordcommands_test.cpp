@@ -6,13 +6,17 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <set>
 
 #include "RecordCommandsSupport.h"
 #include "addressbook/gui/ContactRecycleBin.h"
 #include "resources/Strings.h"
 #include "toolkit/TesselClassWndBin.h"
+#include "exchange/OutgoingBox.h"
 #include "tests/support/ForwardingFiles.h"
+#include "tests/support/OutboxEntries.h"
 
 namespace velmora::testing {
 namespace {
@@ -433,15 +437,23 @@ TEST_F(RecordCommandsTest, ADeleteOrCutTheDiskRefusesIsShownAndFillsNoBin) {
 // An exchange in which every contact takes part, recording its notices.
 struct TakingPart : RecordExchange {
   bool TakesPart(const Bytes&) override { return true; }
-  void NotifyChange(const Bytes& record) override { seen.push_back("change " + Contact(record).Text(contact::kNickName)); }
-  void NotifyCancellation(Bytes& record) override {
+  Result NotifyChange(RecordStore&, Bytes& record) override {
+    seen.push_back("change " + Contact(record).Text(contact::kNickName));
+    return Result::Ok();
+  }
+  Result NotifyCancellation(RecordStore&, Bytes& record) override {
     seen.push_back("cancel");
     Contact contact(record);
     contact.SetText(contact::kNotes, "cancelled");
     record = contact.bytes();
+    return Result::Ok();
   }
-  void Withdraw(const Bytes&) override { seen.push_back("withdraw"); }
+  Result Withdraw(RecordStore&, const Bytes&) override {
+    seen.push_back("withdraw");
+    return withdrawal;
+  }
   std::vector<std::string> seen;
+  Result withdrawal = Result::Ok();
 };
 
 TEST_F(RecordCommandsTest, TheExchangeIsAskedWhereAChangeConcernsOthers) {
@@ -475,11 +487,252 @@ TEST_F(RecordCommandsTest, TheExchangeIsAskedWhereAChangeConcernsOthers) {
   EXPECT_EQ(Contacts().size(), 1u);
   EXPECT_FALSE(ContactClipboard().Holds());
 
+  // A box that cannot withdraw the invitations keeps the contact, and says
+  // why.
+  exchange.withdrawal = Result::Fail("No space left on device");
+  sandbox.answers = {true, false};
+  commands.DeleteContact();
+  EXPECT_EQ(exchange.seen.back(), "withdraw");
+  EXPECT_EQ(Contacts().size(), 1u);
+  EXPECT_NE(sandbox.MessageTexts().back().find("No space left on device"), std::string::npos);
+  EXPECT_FALSE(Read(ann).bytes()[format::record::kEditLock]);
+
+  exchange.withdrawal = Result::Ok();
   sandbox.answers = {true, false};
   commands.DeleteContact();
   EXPECT_EQ(exchange.seen.back(), "withdraw");
   EXPECT_TRUE(Contacts().empty());
   EXPECT_TRUE(RecycleBin().Holds());
+}
+
+// --- Contacts shared through the outgoing box beside the address book ---------------
+
+// A contact shared with partners: exchange state 1 with the mark given, and
+// one invitation per partner in the box.
+class SharedContactTest : public RecordTest {
+ protected:
+  RecordPosition AddShared(const std::string& first, uint8_t mark, const std::vector<Invitation>& invitations,
+                           uint8_t state = kExchangeWaiting) {
+    const RecordPosition position = Add(first, [&](Contact& c) {
+      c.bytes()[format::record::kExchangeState] = state;
+      c.bytes()[format::record::kExchangeMark] = mark;
+    });
+    PutInvitations(book, Read(position).Id(), invitations);
+    return position;
+  }
+  std::vector<Invitation> Sorted(std::vector<Invitation> invitations) {
+    std::sort(invitations.begin(), invitations.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return invitations;
+  }
+  std::vector<Invitation> Left(RecordPosition position) { return Sorted(InvitationsOf(book, Read(position).Id())); }
+};
+
+struct SharedDeleteCase {
+  const char* name;
+  bool dropOnBin;                  // the recycle bin's drop instead of Delete
+  uint8_t mark;
+  std::vector<Invitation> invitations;
+  std::deque<bool> answers;        // delete it? tell the partners?
+  bool staysCancelled;             // kept live in state 9, mark 4, with its history
+  std::vector<Invitation> left;
+};
+
+TEST_F(SharedContactTest, DeletingASharedContactCancelsOrWithdrawsItsInvitations) {
+  PutInvitations(book, 0x5eed, {{"Zoe", 2}});
+  const std::vector<SharedDeleteCase> cases = {
+      {"every invitation unsent, partners told", false, 1, {{"Ann", 1}, {"Bob", 1}}, {true, true}, false, {}},
+      {"one invitation sent, partners told", false, 1, {{"Ann", 1}, {"Bob", 2}}, {true, true}, true, {{"Bob", 8}}},
+      {"changed after sending, partners told", false, 5, {{"Ann", 1}, {"Bob", 3}}, {true, true}, true,
+       {{"Ann", 8}, {"Bob", 8}}},
+      {"partners not told", false, 1, {{"Ann", 1}, {"Bob", 2}}, {true, false}, false, {}},
+      {"dropped on the bin, partners told", true, 1, {{"Ann", 2}}, {true, true}, true, {{"Ann", 8}}},
+      {"dropped on the bin, partners not told", true, 1, {{"Ann", 2}}, {true, false}, false, {}},
+  };
+  for (const SharedDeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecycleBin().Empty();
+    sandbox.messages.clear();
+    const RecordPosition position = AddShared(c.name, c.mark, c.invitations);
+    const uint64_t id = Read(position).Id();
+    AddHistory(id, "met at the fair");
+    const size_t histories = HistoryEntries();
+    pane.selected = position;
+    sandbox.answers = c.answers;
+    if (c.dropOnBin) EXPECT_EQ(commands.DeleteDropped(), c.staysCancelled ? 0 : 1);
+    else commands.DeleteContact();
+
+    const std::vector<std::string> texts = sandbox.MessageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], LoadText(Program::Cardora, kMsgDeleteContact));
+    EXPECT_EQ(texts[1], LoadText(Program::Cardora, kMsgNotifyExchange));
+    EXPECT_NE(texts[1].find("group event"), std::string::npos);
+    EXPECT_EQ(Sorted(InvitationsOf(book, id)), c.left);
+    EXPECT_EQ(InvitationsOf(book, 0x5eed), (std::vector<Invitation>{{"Zoe", 2}}));
+
+    Bytes slot;
+    ASSERT_TRUE(store->ReadRecord(slot, position).ok());
+    EXPECT_EQ(slot[format::record::kEditLock], 0);
+    if (c.staysCancelled) {
+      EXPECT_EQ(slot[format::record::kInUse], 1);
+      EXPECT_EQ(slot[format::record::kExchangeState], kExchangeCancelled);
+      EXPECT_EQ(slot[format::record::kExchangeMark], kMarkCancelled);
+      EXPECT_EQ(HistoryEntries(), histories) << "the history stays while the contact does";
+      // Still live, so not in the bin: Undo delete must not add a second
+      // copy of it.
+      EXPECT_FALSE(RecycleBin().Holds());
+    } else {
+      EXPECT_EQ(slot[format::record::kInUse], 0);
+      EXPECT_EQ(HistoryEntries(), histories - 1);
+      ASSERT_TRUE(RecycleBin().Holds());
+      commands.UndoDelete();
+      size_t live = 0;
+      for (const auto& [first, contactId] : Contacts()) live += contactId == id;
+      EXPECT_EQ(live, 1u) << "Undo delete brings it back once";
+    }
+  }
+}
+
+TEST_F(SharedContactTest, AContactCancelledWithSentInvitationsCanNoLongerBeEditedOrCut) {
+  const RecordPosition ann = AddShared("Ann", kMarkNew, {{"Bob", 2}});
+  pane.selected = ann;
+  sandbox.answers = {true, true};
+  commands.DeleteContact();
+  Bytes cancelled;
+  ASSERT_TRUE(store->ReadRecord(cancelled, ann).ok());
+  ASSERT_EQ(cancelled[format::record::kExchangeState], kExchangeCancelled);
+  const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+      {"Edit", [&] { commands.EditContact(); }},  // no editor opens: the script-less test would hang otherwise
+      {"Cut", [&] {
+         sandbox.answers = {true};
+         commands.CutContact();
+       }},
+  };
+  for (const auto& [name, run] : refused) {
+    SCOPED_TRACE(name);
+    const int beeps = sandbox.beeps;
+    run();
+    EXPECT_EQ(sandbox.beeps, beeps + 1);
+    Bytes slot;
+    ASSERT_TRUE(store->ReadRecord(slot, ann).ok());
+    EXPECT_EQ(slot, cancelled);
+    EXPECT_FALSE(ContactClipboard().Holds());
+    EXPECT_EQ(Left(ann), (std::vector<Invitation>{{"Bob", 8}}));
+  }
+}
+
+TEST_F(SharedContactTest, CutRefusesASharedContactAndCopyIsAllowed) {
+  const RecordPosition ann = AddShared("Ann", kMarkNew, {{"Bob", 2}});
+  pane.selected = ann;
+  Bytes before;
+  ASSERT_TRUE(store->ReadRecord(before, ann).ok());
+  sandbox.answers = {true};
+  commands.CutContact();
+  EXPECT_EQ(sandbox.beeps, 1);
+  Bytes slot;
+  ASSERT_TRUE(store->ReadRecord(slot, ann).ok());
+  EXPECT_EQ(slot, before);
+  EXPECT_FALSE(ContactClipboard().Holds());
+  EXPECT_FALSE(RecycleBin().Holds());
+  commands.CopyContact();
+  EXPECT_TRUE(ContactClipboard().Holds());
+  EXPECT_EQ(Left(ann), (std::vector<Invitation>{{"Bob", 2}}));
+}
+
+TEST_F(SharedContactTest, AnOutgoingBoxThatCannotBeToldIsReportedAndTheContactKept) {
+  struct Case {
+    const char* name;
+    std::deque<bool> answers;
+    bool edit;  // else delete
+  };
+  const std::vector<Case> cases = {
+      {"Delete, partners told", {true, true}, false},
+      {"Delete, partners not told", {true, false}, false},
+      {"Edit, partners told", {true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.messages.clear();
+    RecycleBin().Empty();
+    const RecordPosition position = AddShared(c.name, kMarkNew, {{"Ann", 2}, {"Bob", 1}});
+    const uint64_t id = Read(position).Id();
+    AddHistory(id, "met at the fair");
+    const size_t histories = HistoryEntries();
+    pane.selected = position;
+    {
+      // Another user works on one of the invitations meanwhile.
+      RecordStore other(BoxBeside(book), "");
+      const std::vector<RecordPosition> entries = InvitationSlots(book, id);
+      ASSERT_EQ(entries.size(), 2u);
+      EditLock held(other, entries[0]);
+      ASSERT_TRUE(held.held());
+      sandbox.answers = c.answers;
+      if (c.edit) {
+        DialogScript script;
+        script.Expect("contactEditor", [](QWidget* d) {
+          Type(d, "109", "Annie");
+          Click(d, "1");
+        });
+        commands.EditContact();
+      } else {
+        commands.DeleteContact();
+      }
+    }
+    const std::vector<std::string> texts = sandbox.MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("being edited by another user"), std::string::npos) << texts.back();
+    Bytes slot;
+    ASSERT_TRUE(store->ReadRecord(slot, position).ok());
+    EXPECT_EQ(slot[format::record::kInUse], 1) << "not deleted";
+    EXPECT_EQ(slot[format::record::kEditLock], 0);
+    EXPECT_EQ(slot[format::record::kExchangeState], kExchangeWaiting);
+    EXPECT_EQ(slot[format::record::kExchangeMark], kMarkNew);
+    EXPECT_EQ(Contact(slot).Text(contact::kNickName) == "Annie", c.edit) << "an edit is kept all the same";
+    EXPECT_EQ(HistoryEntries(), histories);
+    EXPECT_FALSE(RecycleBin().Holds());
+    EXPECT_EQ(Left(position), (std::vector<Invitation>{{"Ann", 2}, {"Bob", 1}}));
+  }
+}
+
+TEST_F(SharedContactTest, EditingASharedContactAsksWhetherToTellThePartners) {
+  struct Case {
+    const char* name;
+    bool shared;
+    std::deque<bool> answers;  // tell the partners?
+    uint8_t state, mark;       // afterwards
+    std::vector<Invitation> left;
+  };
+  const std::vector<Invitation> sent = {{"Ann", 2}, {"Bob", 3}, {"Cy", 8}};
+  const std::vector<Case> cases = {
+      {"told", true, {true}, kExchangeWaiting, kMarkChanged, {{"Ann", 1}, {"Bob", 1}, {"Cy", 1}}},
+      {"not told", true, {false}, kExchangeWaiting, kMarkCancelled, sent},
+      {"not shared", false, {true}, 0, kMarkCancelled, sent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.messages.clear();
+    // A mark other than 1 and 5, so that a change of it shows.
+    const RecordPosition position = AddShared(c.name, kMarkCancelled, sent, c.shared ? kExchangeWaiting : 0);
+    pane.selected = position;
+    {
+      DialogScript script;
+      script.Expect("contactEditor", [](QWidget* d) {
+        Type(d, "109", "Annie");
+        Click(d, "1");
+      });
+      sandbox.answers = c.answers;
+      commands.EditContact();
+    }
+    const std::vector<std::string> texts = sandbox.MessageTexts();
+    if (c.shared) EXPECT_EQ(texts, std::vector<std::string>{LoadText(Program::Cardora, kMsgNotifyExchange)});
+    else EXPECT_TRUE(texts.empty());
+    Bytes slot;
+    ASSERT_TRUE(store->ReadRecord(slot, position).ok());
+    EXPECT_EQ(Contact(slot).Text(contact::kNickName), "Annie") << "the change is written in every case";
+    EXPECT_EQ(slot[format::record::kEditLock], 0);
+    EXPECT_EQ(slot[format::record::kExchangeState], c.state);
+    EXPECT_EQ(slot[format::record::kExchangeMark], c.mark);
+    EXPECT_EQ(Left(position), c.left);
+  }
 }
 
 TEST_F(RecordCommandsTest, AFrozenContactBeepsAndAHiddenOneOnlyReloads) {

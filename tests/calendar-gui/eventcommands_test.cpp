@@ -2,6 +2,9 @@
 // Paste, drops on the mini calendar and the day list's pop-up menu; the
 // access checks and the edit locks they take and give back.
 #include <QAction>
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <QUrl>
 #include <fstream>
 #include <QMenu>
@@ -17,6 +20,7 @@
 #include "store/RecordHeader.h"
 #include "shell/DesktopIntegration.h"
 #include "tests/support/ForwardingFiles.h"
+#include "tests/support/OutboxEntries.h"
 #include "tests/support/Records.h"
 #include "toolkit/Command.h"
 #include "toolkit/TesseMiniCalendar.h"
@@ -253,15 +257,257 @@ TEST_F(EventCommandsTest, CopyKeepsTheEventAndPasteAddsANewOne) {
   EXPECT_TRUE(ids.count(lunch.id()));
 }
 
-TEST_F(EventCommandsTest, CutIsRefusedWithABeepForAnEventWaitingForTheExchange) {
-  EventRecord frozen = MakeEvent(store(), today_, "Sent out", {}, 6, 7);
-  frozen.bytes()[r::kExchangeState] = kExchangeStateFrozen;
-  const RecordPosition position = AddSelected(frozen);
-  PostCommand(window_, kCmdCut);
-  ASSERT_TRUE(WaitUntil([&] { return sandbox_.beeps == 1; }));
-  EXPECT_FALSE(EventClipboard().Holds());
-  EXPECT_EQ(Slot(position)[r::kInUse], 1);
-  EXPECT_EQ(Slot(position)[r::kEditLock], 0);
+// --- Shared events ------------------------------------------------------------------
+
+TEST_F(EventCommandsTest, CutAndMovingRefuseASharedOrCancelledEventWithABeep) {
+  for (const uint8_t state : {kExchangeWaiting, kExchangeCancelled}) {
+    SCOPED_TRACE(int(state));
+    pane()->SelectDate(today_);
+    EventRecord shared = MakeEvent(store(), today_, "Shared " + std::to_string(state), {}, 6, 7);
+    shared.bytes()[r::kExchangeState] = state;
+    const RecordPosition position = AddSelected(shared);
+    const Bytes before = Slot(position);
+    const int beeps = sandbox_.beeps;
+    PostCommand(window_, kCmdCut);
+    ASSERT_TRUE(WaitUntil([&] { return sandbox_.beeps == beeps + 1; }));
+    EXPECT_FALSE(EventClipboard().Holds());
+    EXPECT_FALSE(EventRecycleBin().Holds());
+    DropOn(OtherDayOfMonth(today_), false);
+    ASSERT_TRUE(WaitUntil([&] { return sandbox_.beeps == beeps + 2; }));
+    Settle();
+    EXPECT_EQ(Slot(position), before) << "neither cut nor moved, and unlocked";
+    EXPECT_EQ(pane()->selectedDate(), today_);
+    EXPECT_TRUE(sandbox_.messages.empty());
+
+    // Copying is allowed and makes an unshared event.
+    const DateValue target = OtherDayOfMonth(today_);
+    DropOn(target, true);
+    ASSERT_TRUE(WaitUntil([&] { return pane()->selectedDate() == target; }));
+    int copies = 0;
+    for (const auto& [where, event] : LiveEvents()) {
+      if (event.subject() != shared.subject() || where == position) continue;
+      ++copies;
+      EXPECT_EQ(event.data()[r::kExchangeState], 0);
+      EXPECT_EQ(event.data()[r::kExchangeMark], 1);
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(Slot(position), before);
+  }
+}
+
+struct SharedDeleteCase {
+  const char* name;
+  uint8_t mark;                                 // the event's exchange mark
+  std::vector<testing::Invitation> invitations;
+  std::deque<bool> answers;                     // delete it? tell the partners?
+  bool staysCancelled;                          // kept live in state 9, mark 4
+  std::vector<testing::Invitation> left;        // the event's entries afterwards
+};
+
+TEST_F(EventCommandsTest, DeletingASharedEventCancelsOrWithdrawsItsInvitations) {
+  const std::string path = store().path();
+  // Another event's invitation, which no delete here may touch.
+  testing::PutInvitations(path, 0x5eed, {{"Zoe", 2}});
+  const std::vector<SharedDeleteCase> cases = {
+      {"every invitation unsent, partners told", 1, {{"Ann", 1}, {"Bob", 1}}, {true, true}, false, {}},
+      {"one invitation sent, partners told", 1, {{"Ann", 1}, {"Bob", 2}}, {true, true}, true, {{"Bob", 8}}},
+      {"changed after sending, partners told", 5, {{"Ann", 1}, {"Bob", 3}}, {true, true}, true,
+       {{"Ann", 8}, {"Bob", 8}}},
+      {"partners not told", 1, {{"Ann", 1}, {"Bob", 2}}, {true, false}, false, {}},
+  };
+  for (const SharedDeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventRecycleBin().Empty();
+    sandbox_.messages.clear();
+    pane()->SelectDate(today_);
+    EventRecord shared = MakeEvent(store(), today_, c.name, {}, 6, 7);
+    shared.bytes()[r::kExchangeState] = kExchangeWaiting;
+    shared.bytes()[r::kExchangeMark] = c.mark;
+    const RecordPosition position = AddSelected(shared);
+    testing::PutInvitations(path, shared.id(), c.invitations);
+
+    sandbox_.answers = c.answers;
+    PostCommand(window_, kCmdDeleteEvent);
+    ASSERT_TRUE(WaitUntil([&] { return sandbox_.messages.size() == 2; }));
+    for (int turn = 0; turn < 4; ++turn) Settle();
+    EXPECT_EQ(sandbox_.messages[0].text, LoadText(Program::Almanor, kMsgDeleteContact));
+    EXPECT_EQ(sandbox_.messages[1].kind, MessageKind::Question);
+    EXPECT_EQ(sandbox_.messages[1].text, LoadText(Program::Almanor, kMsgNotifyExchange));
+    EXPECT_NE(sandbox_.messages[1].text.find("Internet Event"), std::string::npos);
+
+    std::vector<testing::Invitation> left = testing::InvitationsOf(path, shared.id());
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(testing::InvitationsOf(path, 0x5eed), (std::vector<testing::Invitation>{{"Zoe", 2}}));
+
+    const Bytes slot = Slot(position);
+    EXPECT_EQ(slot[r::kEditLock], 0);
+    const std::vector<std::string> subjects = DaySubjects(*pane());
+    if (c.staysCancelled) {
+      EXPECT_EQ(slot[r::kInUse], 1);
+      EXPECT_EQ(slot[r::kExchangeState], kExchangeCancelled);
+      EXPECT_EQ(slot[r::kExchangeMark], kMarkCancelled);
+      EXPECT_EQ(std::count(subjects.begin(), subjects.end(), c.name), 1);
+      // Still live, so not in the bin: Undo delete must not add a second
+      // copy of it.
+      EXPECT_FALSE(EventRecycleBin().Holds());
+    } else {
+      EXPECT_EQ(slot[r::kInUse], 0);
+      EXPECT_EQ(std::count(subjects.begin(), subjects.end(), c.name), 0);
+      ASSERT_TRUE(EventRecycleBin().Holds());
+      // Undo delete brings it back once, unshared.
+      PostCommand(window_, kCmdUndoDelete);
+      ASSERT_TRUE(WaitUntil([&] { return !EventRecycleBin().Holds(); }));
+      int live = 0;
+      for (const auto& [where, event] : LiveEvents()) {
+        if (event.id() != shared.id()) continue;
+        ++live;
+        EXPECT_EQ(event.data()[r::kExchangeState], 0);
+      }
+      EXPECT_EQ(live, 1);
+    }
+    EXPECT_TRUE(LockedSubjects().empty()) << ::testing::PrintToString(LockedSubjects());
+  }
+}
+
+TEST_F(EventCommandsTest, AnEventCancelledWithSentInvitationsCanNoLongerBeEditedCutOrMoved) {
+  const std::string path = store().path();
+  EventRecord shared = MakeEvent(store(), today_, "Board meeting", {}, 6, 7);
+  shared.bytes()[r::kExchangeState] = kExchangeWaiting;
+  shared.bytes()[r::kExchangeMark] = kMarkNew;
+  const RecordPosition position = AddSelected(shared);
+  testing::PutInvitations(path, shared.id(), {{"Ann", 2}});
+  sandbox_.answers = {true, true};
+  PostCommand(window_, kCmdDeleteEvent);
+  ASSERT_TRUE(WaitUntil([&] { return Slot(position)[r::kExchangeState] == kExchangeCancelled; }));
+  Settle();
+  ASSERT_TRUE(pane()->SelectRecordId(shared.id()));
+  const Bytes cancelled = Slot(position);
+  editor_.answer = [](EventRecord& record) {
+    record.setNotes("changed");
+    return true;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"Edit", [&] { PostCommand(window_, kCmdEditEvent); }},
+      {"Cut", [&] { PostCommand(window_, kCmdCut); }},
+      {"Move by dragging", [&] { DropOn(OtherDayOfMonth(today_), false); }},
+  };
+  for (const auto& [name, run] : commands) {
+    SCOPED_TRACE(name);
+    const int beeps = sandbox_.beeps;
+    run();
+    ASSERT_TRUE(WaitUntil([&] { return sandbox_.beeps == beeps + 1; }));
+    Settle();
+    EXPECT_EQ(Slot(position), cancelled);
+    EXPECT_TRUE(editor_.calls.empty()) << "the editor does not open";
+    EXPECT_FALSE(EventClipboard().Holds());
+    EXPECT_EQ(testing::InvitationsOf(path, shared.id()), (std::vector<testing::Invitation>{{"Ann", 8}}));
+    ASSERT_TRUE(pane()->SelectRecordId(shared.id()));
+  }
+}
+
+TEST_F(EventCommandsTest, EditingASharedEventAsksWhetherToTellThePartners) {
+  const std::string path = store().path();
+  struct Case {
+    const char* name;
+    bool shared;
+    std::deque<bool> answers;  // tell the partners?
+    uint8_t state, mark;       // afterwards
+    std::vector<testing::Invitation> left;
+  };
+  const std::vector<testing::Invitation> sent = {{"Ann", 2}, {"Bob", 3}, {"Cy", 8}};
+  const std::vector<Case> cases = {
+      {"told", true, {true}, kExchangeWaiting, kMarkChanged, {{"Ann", 1}, {"Bob", 1}, {"Cy", 1}}},
+      {"not told", true, {false}, kExchangeWaiting, kMarkCancelled, sent},
+      {"not shared", false, {true}, 0, kMarkCancelled, sent},
+  };
+  editor_.answer = [](EventRecord& record) {
+    record.setNotes("moved to room 4");
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox_.messages.clear();
+    pane()->SelectDate(today_);
+    EventRecord event = MakeEvent(store(), today_, std::string("Review ") + c.name, {}, 6, 7);
+    event.bytes()[r::kExchangeState] = c.shared ? kExchangeWaiting : 0;
+    // A mark other than 1 and 5, so that a change of it shows.
+    event.bytes()[r::kExchangeMark] = kMarkCancelled;
+    const RecordPosition position = AddSelected(event);
+    testing::PutInvitations(path, event.id(), sent);
+    sandbox_.answers = c.answers;
+    PostCommand(window_, kCmdEditEvent);
+    ASSERT_TRUE(WaitUntil([&] { return EventRecord(Slot(position)).notes() == "moved to room 4"; }));
+    Settle();
+    if (c.shared) {
+      ASSERT_EQ(sandbox_.messages.size(), 1u);
+      EXPECT_EQ(sandbox_.messages[0].text, LoadText(Program::Almanor, kMsgNotifyExchange));
+    } else {
+      EXPECT_TRUE(sandbox_.messages.empty());
+    }
+    const Bytes slot = Slot(position);
+    EXPECT_EQ(slot[r::kInUse], 1);
+    EXPECT_EQ(slot[r::kEditLock], 0);
+    EXPECT_EQ(slot[r::kExchangeState], c.state);
+    EXPECT_EQ(slot[r::kExchangeMark], c.mark);
+    std::vector<testing::Invitation> left = testing::InvitationsOf(path, event.id());
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+TEST_F(EventCommandsTest, AnOutgoingBoxThatCannotBeToldIsReportedAndTheEventKeptUnlocked) {
+  const std::string path = store().path();
+  struct Case {
+    const char* name;
+    int command;
+    std::deque<bool> answers;
+    bool changeWritten;  // the edit itself is kept
+  };
+  const std::vector<Case> cases = {
+      {"Delete, partners told", kCmdDeleteEvent, {true, true}, false},
+      {"Delete, partners not told", kCmdDeleteEvent, {true, false}, false},
+      {"Edit, partners told", kCmdEditEvent, {true}, true},
+  };
+  editor_.answer = [](EventRecord& record) {
+    record.setNotes("moved to room 4");
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox_.messages.clear();
+    pane()->SelectDate(today_);
+    EventRecord event = MakeEvent(store(), today_, c.name, {}, 6, 7);
+    event.bytes()[r::kExchangeState] = kExchangeWaiting;
+    event.bytes()[r::kExchangeMark] = kMarkNew;
+    const RecordPosition position = AddSelected(event);
+    testing::PutInvitations(path, event.id(), {{"Ann", 2}, {"Bob", 1}});
+    {
+      // Another user works on one of the invitations meanwhile.
+      RecordStore other(testing::BoxBeside(path), "");
+      const std::vector<RecordPosition> entries = testing::InvitationSlots(path, event.id());
+      ASSERT_EQ(entries.size(), 2u);
+      EditLock held(other, entries[0]);
+      ASSERT_TRUE(held.held());
+      sandbox_.answers = c.answers;
+      PostCommand(window_, c.command);
+      ASSERT_TRUE(WaitUntil([&] {
+        for (const testing::ShownMessage& m : sandbox_.messages) {
+          if (m.text.find("being edited by another user") != std::string::npos) return true;
+        }
+        return false;
+      }));
+      Settle();
+    }
+    const Bytes slot = Slot(position);
+    EXPECT_EQ(slot[r::kInUse], 1) << "not deleted";
+    EXPECT_EQ(slot[r::kEditLock], 0);
+    EXPECT_EQ(slot[r::kExchangeState], kExchangeWaiting);
+    EXPECT_EQ(slot[r::kExchangeMark], kMarkNew);
+    EXPECT_EQ(EventRecord(slot).notes() == "moved to room 4", c.changeWritten);
+    EXPECT_FALSE(EventRecycleBin().Holds());
+    EXPECT_EQ(testing::InvitationsOf(path, event.id()), (std::vector<testing::Invitation>{{"Ann", 2}, {"Bob", 1}}));
+  }
 }
 
 TEST_F(EventCommandsTest, OneOffCopyResetsWhatMakesAnEventShared) {
