@@ -432,7 +432,8 @@ TEST_F(InternetEventsTest, TheOwnerSeesHerNameOnOneLine) {
 
 TEST_F(InternetEventsTest, ARecordItsOwnerCancelledIsRefusedWithABeepAndNothingOpens) {
   const RecordPosition position = AddRecord(kExchangeCancelled, kMarkCancelled, "Lunch");
-  EXPECT_FALSE(Run(position));  // the script would report a dialog
+  DialogScript script;  // expects no dialog: one that opens is reported
+  EXPECT_FALSE(Run(position));
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_FALSE(rec::Locked(Slot(position).data()));
@@ -444,6 +445,7 @@ TEST_F(InternetEventsTest, AReaderGets102) {
   store = std::make_unique<RecordStore>(path, "read");
   ASSERT_TRUE(store->Open().ok());
   ASSERT_EQ(store->GetAccessLevel(), kAccessReader);
+  DialogScript script;
   EXPECT_FALSE(Run(position));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{LoadText(kMsgNoPermission)});
   EXPECT_FALSE(rec::Locked(Slot(position).data()));
@@ -453,6 +455,7 @@ TEST_F(InternetEventsTest, ARecordAnotherConnectionEditsGets106AndStaysItsLock) 
   const RecordPosition position = AddRecord();
   RecordStore other(path, "");
   ASSERT_TRUE(other.Open().ok());
+  DialogScript script;
   {
     EditLock lock(other, position);
     ASSERT_TRUE(lock.held());
@@ -463,7 +466,6 @@ TEST_F(InternetEventsTest, ARecordAnotherConnectionEditsGets106AndStaysItsLock) 
   }
   EXPECT_FALSE(rec::Locked(Slot(position).data()));
   // Once let go, the dialog opens.
-  DialogScript script;
   script.Expect("internetEvents", [](QWidget* w) { Click(w, "2"); });
   EXPECT_FALSE(Run(position));
 }
