@@ -290,6 +290,35 @@ TEST_F(InternetEventsTest, CancelChangesNothingAndUnlocks) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+TEST_F(InternetEventsTest, TheSubjectTakesThirtyCharactersAndIsStoredCutAtACharacterBoundary) {
+  struct Case {
+    std::string typed;
+    std::string shown;
+    std::string stored;
+  };
+  const std::string e = "\xc3\xa9";  // é, two bytes
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += e;
+  const std::vector<Case> cases = {
+      {"Lunch", "Lunch", "Lunch"},
+      {std::string(31, 'a'), std::string(30, 'a'), std::string(29, 'a')},
+      {fifteen, fifteen, fifteen.substr(0, 28)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const RecordPosition position = AddRecord();
+    DialogScript script;
+    script.Expect("internetEvents", [&](QWidget* w) {
+      Type(w, "subject", c.typed);
+      EXPECT_EQ(Control<QLineEdit>(w, "subject")->text().toStdString(), c.shown);
+      Dialog(w)->Invite(P("Cy Partner", "cy@example.org"));
+      Click(w, "1");
+    });
+    EXPECT_TRUE(Run(position));
+    EXPECT_EQ(ExchangeSubject(Slot(position).data()), c.stored);
+  }
+}
+
 // --- Enabling -------------------------------------------------------------------------------
 
 TEST_F(InternetEventsTest, OkAndRemoveNeedASubjectAndTheSubjectIsFixedOnceThereAreParticipants) {
