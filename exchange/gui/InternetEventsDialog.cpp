@@ -175,6 +175,11 @@ InternetEventsDialog::InternetEventsDialog(const Bytes& fileHeader, const Bytes&
   participantView_->setItemDelegate(new ParticipantLineDelegate(participantView_));
   participantView_->setSelectionMode(QAbstractItemView::SingleSelection);
   participantView_->setMinimumSize(ParticipantLineDelegate::kStatusLeft + 110, 150);
+  // Hidden from a user who does not own the record, the list keeps its room
+  // so that the dialog has the same shape for everybody.
+  QSizePolicy keepRoom = participantView_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  participantView_->setSizePolicy(keepRoom);
   middle->addWidget(participantView_, 1);
   auto* buttons = new QVBoxLayout();
   invite_ = Button("&Invite", "invite", this);
