@@ -10,6 +10,8 @@
 #include "addressbook/gui/MailMergeWizard.h"
 #include "addressbook/mailmerge/MergeTemplates.h"
 #include "addressbook/mailmerge/WordProcessorMerge.h"
+#include "exchange/gui/PartnerListDialog.h"
+#include "exchange/gui/ServerSetupDialogs.h"
 #include "shell/MessageBoxes.h"
 #include "addressbook/gui/WorkPane.h"
 #include "importexport/ContactImport.h"
@@ -156,6 +158,14 @@ void CardoraFeatures::RunMailMerge(QWidget* owner, const ContactSelection& selec
 }
 
 bool CardoraFeatures::MailMergeSending() { return mailMergeJobs_.Running(); }
+
+void CardoraFeatures::RunPartnerList(QWidget* owner) { RunPartnerListDialog(owner); }
+
+std::optional<ServerIdentity> CardoraFeatures::RunServerSetup(QWidget* owner) {
+  if (!velmora::RunServerSetup(owner)) return std::nullopt;
+  const ServerSetupIdentity identity = ServerSetupFileIdentity();
+  return ServerIdentity{identity.name, identity.address, identity.server, identity.port};
+}
 
 QWidget* CardoraFeatures::mainWindow() { return main_; }
 

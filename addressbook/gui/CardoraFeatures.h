@@ -1,7 +1,7 @@
-// CardoraFeatures: the address book's feature windows that exist so far —
-// the report and export dialogs, and the picture and history windows that
-// follow the selected contact — on top of FeatureWindows, whose other
-// members still do nothing.
+// CardoraFeatures: the address book's feature windows — the report, export,
+// import and mail-merge windows, the partner list and the exchange server
+// setup of the record exchange, and the picture and history windows that
+// follow the selected contact — on top of FeatureWindows.
 #pragma once
 
 #include "addressbook/gui/ContactWindowHost.h"
@@ -37,6 +37,11 @@ class CardoraFeatures : public FeatureWindows, private ContactWindowHost {
   void RunMailMerge(QWidget* owner, const ContactSelection& selection) override;
   // Whether a mail merge's job window exists.
   bool MailMergeSending() override;
+  // The partner list dialog "Cardora".
+  void RunPartnerList(QWidget* owner) override;
+  // The server password and setup dialogs; after OK the identity of a new
+  // file with the exchange server of section "eServer".
+  std::optional<ServerIdentity> RunServerSetup(QWidget* owner) override;
 
   ContactWindows& windows() { return windows_; }
   // The program's one mail-merge send job.

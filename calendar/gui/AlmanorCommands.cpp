@@ -109,6 +109,7 @@ std::vector<MenuItem> AlmanorFileMenu() {
       {"&Print Report..\tCtrl+P", kCmdPrintReport},
       {},
       {"Network P&asswords...", kCmdNetworkPasswords},
+      {"Tessel &Server Setup", kCmdServerSetup},
       {},
       {"General O&ptions...", kCmdGeneralOptions},
       {},

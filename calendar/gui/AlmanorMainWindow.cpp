@@ -7,10 +7,13 @@
 #include "calendar/gui/CalendarImport.h"
 #include "calendar/gui/CalendarReportDialog.h"
 #include "calendar/gui/CalendarPane.h"
+#include "exchange/gui/PartnerListDialog.h"
+#include "exchange/gui/ServerSetupDialogs.h"
 #include "resources/Strings.h"
 #include "shell/AboutDialog.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/IntroPane.h"
+#include "shell/MainWindowGeometry.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SuiteApp.h"
 #include "store/Dates.h"
@@ -141,11 +144,27 @@ void AlmanorMainWindow::HandleCommand(const Command& command) {
     case kCmdPrintReport:
     case kCmdImport:
     case kCmdExport: RunEventFileWindow(command.id); break;
-    default:
-      // The partner list and the server setup of the calendar are not part
-      // of this program yet.
-      break;
+    case kCmdPartnerList: RunPartnerListDialog(this); break;
+    case kCmdServerSetup: ServerSetup(); break;
+    default: break;
   }
+}
+
+void AlmanorMainWindow::ServerSetup() {
+  RecordStore* open = store();
+  if (!open) return;
+  // Only the Owner of a file that still has the identity of a new file.
+  if (!open->HasDefaultIdentity() || open->GetAccessLevel() != kAccessOwner) {
+    InformationBox(this, kMsgNoPermission);
+    return;
+  }
+  if (!RunServerSetup(this)) return;
+  const ServerSetupIdentity identity = ServerSetupFileIdentity();
+  if (Result set = open->SetFileIdentity(identity.name, identity.address, identity.server, identity.port);
+      !set.ok()) {
+    InformationBox(this, set.Message());
+  }
+  setWindowTitle(MainWindowTitle(QString::fromLatin1(app().program().name), open->path()));
 }
 
 void AlmanorMainWindow::RunEventFileWindow(int command) {

@@ -54,6 +54,10 @@ class AlmanorMainWindow : public SuiteMainWindow {
   void HandleCommand(const Command& command);
   // Print Report (1036), Import (1037) and Export (1038) on the open file.
   void RunEventFileWindow(int command);
+  // Tessel Server Setup (1028): the Owner of a file with the identity of a
+  // new file runs the server setup; after OK the file gets that identity
+  // with the "eServer" server again, and the title is set again.
+  void ServerSetup();
 
   AlmanorApp& almanor_;
   IntroPane* intro_ = nullptr;

@@ -7,7 +7,10 @@
 
 #include <QAbstractItemDelegate>
 #include <QByteArray>
+#include <QString>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "exchange/PartnerList.h"
 #include "store/RecordQuery.h"
@@ -30,6 +33,9 @@ class PartnerRowDelegate : public QAbstractItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+// The two lines a row shows for record (the whole slot): the name and the
+// address, or "locked..." and nothing when record is empty (no longer live).
+std::pair<QString, QString> PartnerRowLines(const QByteArray& record);
 // record: the whole slot, empty when the record is no longer live.
 void PaintPartnerRow(QPainter& painter, const QRect& row, const QByteArray& record, bool selected, bool focused);
 
@@ -88,11 +94,15 @@ class PartnerListDialog : public TesselDialog {
   std::optional<RecordPosition> SelectedPosition() const;
   bool MayChange();
   void FocusList();
+  // The row whose record holds partner; -1 when none does.
+  int RowOf(const Partner& partner);
 
   PartnerList& partners_;
   RecordQuery query_;
   PartnerRowDelegate delegate_;
   TesselWndListView* list_ = nullptr;
+  // The record selected when another user's change reloads the list.
+  std::optional<RecordPosition> kept_;
 };
 
 // Opens the partner list in the program folder ("Cardora.tb1", created on

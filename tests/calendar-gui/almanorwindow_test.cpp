@@ -181,8 +181,8 @@ TEST(AlmanorMenus, TheFileMenuHasNoAddressBookEntries) {
     if (!item.separator()) commands.push_back(item.command);
   }
   EXPECT_EQ(commands, (std::vector<int>{kCmdNewFile, kCmdOpenFile, kCmdSaveAs, kCmdCompact, kCmdImport, kCmdExport,
-                                        kCmdPrintReport, kCmdNetworkPasswords, kCmdGeneralOptions, kCmdSkins,
-                                        kCmdExit}));
+                                        kCmdPrintReport, kCmdNetworkPasswords, kCmdServerSetup, kCmdGeneralOptions,
+                                        kCmdSkins, kCmdExit}));
   EXPECT_EQ(AlmanorHelpMenu().back().text, "About...");
 }
 
