@@ -271,6 +271,42 @@ TEST_F(InternetEventsTest, AThirtyFirstPartnerGetsALineButNoEntry) {
   EXPECT_EQ(Entries(position).size(), 30u);
 }
 
+TEST_F(InternetEventsTest, CardoraOpensThePartnerListAndInviteOffersThePartnerAddedThere) {
+  const RecordPosition position = AddRecord();
+  // The drop-down reads the partner list in the program folder.
+  std::vector<std::string> offered;
+  const InternetEventsDialog::MenuChooser previous =
+      InternetEventsDialog::SetMenuChooser([&](QMenu& menu) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+          offered.push_back(action->text().toStdString());
+          if (action->text().endsWith(QStringLiteral("\teve@example.org"))) chosen = action;
+        }
+        return chosen;
+      });
+  DialogScript script;
+  script.Expect("internetEvents", [&](QWidget* w) {
+    Click(w, "cardora");  // runs the partner list over the dialog
+    Type(w, "subject", "Review");
+    Click(w, "invite");
+    EXPECT_EQ(Dialog(w)->lines(), std::vector<std::string>{"eve@example.org\nEve Partner\n1"});
+    Click(w, "1");
+  });
+  script.Expect("partnerList", [](QWidget* w) {
+    Click(w, "101");  // "new"
+    Click(w, "1");
+  });
+  script.Expect("partnerRecord", [](QWidget* w) {
+    Type(w, "100", "Eve Partner");
+    Type(w, "101", "eve@example.org");
+    Click(w, "1");
+  });
+  EXPECT_TRUE(Run(position));
+  InternetEventsDialog::SetMenuChooser(previous);
+  EXPECT_EQ(offered, std::vector<std::string>{"Eve Partner\teve@example.org"});
+  EXPECT_EQ(Addresses(Entries(position)), std::vector<std::string>{"eve@example.org"});
+}
+
 TEST_F(InternetEventsTest, CancelChangesNothingAndUnlocks) {
   const RecordPosition position = AddRecord();
   const uint64_t counter = store->GetChangeCounter();
