@@ -1,7 +1,7 @@
 #include "exchange/PartnerList.h"
 
+#include "exchange/ExchangeFiles.h"
 #include "store/Bytes.h"
-#include "store/Compact.h"
 #include "store/Format.h"
 #include "store/Settings.h"
 
@@ -27,22 +27,14 @@ void WritePartner(Bytes& record, const Partner& partner) {
 
 PartnerList::PartnerList(std::string path) : path_(std::move(path)), query_(std::make_unique<RecordQuery>()) {
   if (!RecordStore::FileExists(path_)) {
-    if (Result made = CreateRecordFile(path_, format::FileKind::Partners); !made.ok()) {
+    if (Result made = CreateRecordFileOnce(path_, format::FileKind::Partners); !made.ok()) {
       openError_ = made;
       return;
     }
-  } else if (Result checked = CheckAndCompact(path_, 0); !checked.ok()) {
-    // Another user's partner list window has the file open: it needs no
-    // check then and cannot be compacted; it is opened as it is.
-    bool inUse = false;
-    if (!RecordStore::ProbeInUse(path_, inUse).ok() || !inUse) {
-      openError_ = checked;
-      return;
-    }
   }
-  auto store = std::make_unique<RecordStore>(path_, kPartnerListPassword);
-  if (store->OpenFailed()) {
-    openError_ = store->OpenError();
+  std::unique_ptr<RecordStore> store;
+  if (Result opened = OpenExchangeFile(path_, kPartnerListPassword, store); !opened.ok()) {
+    openError_ = opened;
     return;
   }
   if (store->recordSize() != p::kRecordSize) {

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "../shell/ShellTestSupport.h"
 #include "exchange/PartnerList.h"
@@ -88,6 +90,21 @@ TEST_F(PartnerListTest, TheFirstOpeningMakesAnEmptyListFile) {
   ASSERT_TRUE(store.FileSize(size).ok());
   EXPECT_EQ(size, 2625u);
   EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PartnerListTest, AListFileThatCannotBeOpenedIsToldAndShownEmpty) {
+  // A folder where the list file belongs.
+  std::filesystem::create_directory(ListPath());
+  DialogScript script;
+  int rows = -1;
+  script.Expect("partnerList", [&rows](QWidget* d) {
+    rows = static_cast<PartnerListDialog*>(d)->rowCount();
+    Click(d, "2");
+  });
+  RunPartnerListDialog(nullptr);
+  EXPECT_EQ(rows, 0);
+  ASSERT_EQ(sandbox_.messages.size(), size_t(1));
+  EXPECT_NE(sandbox_.messages[0].text.find(kPartnerListFileName), std::string::npos) << sandbox_.messages[0].text;
 }
 
 TEST_F(PartnerListTest, NewPartnersAreListedByNameIgnoringCase) {
@@ -178,6 +195,33 @@ TEST_F(PartnerListTest, EditChangesTheSelectedPartnerAndADoubleClickEditsToo) {
   }
   EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Ann", "Robert"}));
   EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PartnerListTest, TheKeyboardGoesBackToTheListAfterEachCommand) {
+  AddOthers({{"Ann", "ann@example.org"}});
+  PartnerList partners(ListPath());
+  PartnerListDialog dialog(partners);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  struct Step {
+    int command;
+    const char* dialog;  // the record dialog, cancelled; none for a question
+  };
+  const Step steps[] = {{PartnerListDialog::kCmdNew, "partnerRecord"},
+                        {PartnerListDialog::kCmdEdit, "partnerRecord"},
+                        {PartnerListDialog::kCmdDelete, nullptr}};
+  for (const Step& step : steps) {
+    dialog.list()->SelectRow(0);
+    auto* button = Control<QPushButton>(&dialog, std::to_string(step.command).c_str());
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    ASSERT_EQ(dialog.focusWidget(), button);
+    DialogScript script;
+    if (step.dialog) script.Expect(step.dialog, [](QWidget* d) { Click(d, "2"); });
+    button->click();
+    EXPECT_EQ(dialog.focusWidget(), dialog.list()->list()) << step.command;
+  }
+  EXPECT_EQ(Names(dialog), std::vector<std::string>{"Ann"});
 }
 
 TEST_F(PartnerListTest, DeleteAsksFirst) {
