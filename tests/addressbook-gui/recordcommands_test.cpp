@@ -14,7 +14,9 @@
 #include "exchange/OutgoingBox.h"
 #include "exchange/gui/InternetEventsDialog.h"
 #include "resources/Strings.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/TesselClassWndBin.h"
+#include "toolkit/TesselWndListView.h"
 #include "tests/support/ForwardingFiles.h"
 
 namespace velmora::testing {
@@ -548,6 +550,31 @@ TEST_F(RecordCommandsTest, InternetEventsSendsTheSelectedContactToTheInvitedPart
   EXPECT_EQ(ExchangeSubject(shared.bytes().data()), "Ann's new number");
   EXPECT_EQ(pane.reloads, reloads + 1);
   EXPECT_EQ(pane.shown, std::optional<RecordPosition>(ann));
+}
+
+TEST_F(RecordCommandsTest, TheWorkPaneRunsInternetEventsOnItsSelectedContact) {
+  CreateSharedFonts();
+  const RecordPosition ann = Add("Ann");
+  QWidget host;
+  host.resize(700, 520);
+  auto* work = new WorkPane(&host);
+  ASSERT_TRUE(work->Create(&host));
+  work->setGeometry(0, 0, 700, 520);
+  host.show();
+  work->SetRecordFile(store.get());
+  WaitUntil([&] { return work->listView()->rowCount() == 1; });
+  work->SelectPosition(ann);
+  ASSERT_EQ(work->SelectedPosition(), std::optional<RecordPosition>(ann));
+  DialogScript script;
+  script.Expect("internetEvents", [&](QWidget* w) {
+    Type(w, "subject", "Ann");
+    qobject_cast<InternetEventsDialog*>(w)->Invite(Partner{"Cy Partner", "cy@example.org"});
+    Click(w, "1");
+  });
+  EXPECT_EQ(work->OnCommand(Command{kCmdSendContact, 0, {}, {}}), 1);
+  EXPECT_EQ(Read(ann).bytes()[format::record::kExchangeState], kExchangeWaiting);
+  EXPECT_EQ(work->SelectedPosition(), std::optional<RecordPosition>(ann));
+  work->SetRecordFile(nullptr);
 }
 
 TEST_F(RecordCommandsTest, InternetEventsIsRefusedBeforeTheDialogOpens) {
