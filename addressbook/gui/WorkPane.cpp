@@ -14,6 +14,8 @@
 #include "addressbook/gui/FindDialog.h"
 #include "addressbook/model/ContactHolders.h"
 #include "addressbook/model/ContactRecord.h"
+#include "exchange/gui/InternetEventsDialog.h"
+#include "resources/Strings.h"
 #include "shell/CategoriesDialog.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/MessageBoxes.h"
@@ -452,6 +454,27 @@ bool WorkPane::eventFilter(QObject* watched, QEvent* event) {
   return TesselPane::eventFilter(watched, event);
 }
 
+void SendContactToPartners(ContactRecordHost& host) {
+  RecordStore* store = host.store();
+  if (!store) return;
+  const int level = store->GetAccessLevel();
+  if (level == kAccessReader || level == kAccessNone) {
+    InformationBox(host.window(), kMsgNoPermission);
+    return;
+  }
+  const std::optional<RecordPosition> position = host.selectedPosition();
+  if (!position) {
+    Beep();
+    return;
+  }
+  host.BringUpToDate();
+  if (RunInternetEvents(host.window(), *store, *position)) {
+    host.ReloadList();
+    host.SelectRecord(*position);
+  }
+  host.FocusList();
+}
+
 qintptr WorkPane::OnCommand(const Command& command) {
   if (OnCategoryCommand(command)) return 1;
   const int low = CommandLow(command.id);
@@ -482,6 +505,7 @@ qintptr WorkPane::OnCommand(const Command& command) {
       PostCommand(window(), command.id, command.param);
       return 1;
     case kCmdFind: RunFindDialog(); return 1;
+    case kCmdSendContact: SendContactToPartners(host_); return 1;
     case kBinId: return commands_.OnBinCommand(command.param);
     default: break;
   }

@@ -47,6 +47,12 @@ struct ContextMenuState {
 // The context menu for a row (onRow) or for no row.
 std::vector<ContextMenuEntry> ContactContextMenu(bool onRow, const ContextMenuState& state);
 
+// "Internet Events..." (1027) on the selected contact: the record
+// exchange's dialog, through which the Owner or an Assistant shares the
+// contact with partners. A Reader gets message 102; no selection, a beep.
+// The list is read again after a change.
+void SendContactToPartners(ContactRecordHost& host);
+
 // The sort chooser's entries: text and command (600..609); separators have
 // command 0.
 struct SortEntry {

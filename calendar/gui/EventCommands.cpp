@@ -2,6 +2,7 @@
 
 #include "calendar/gui/CalendarPane.h"
 #include "calendar/gui/EventHolders.h"
+#include "exchange/gui/InternetEventsDialog.h"
 #include "resources/Strings.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/MessageBoxes.h"
@@ -310,7 +311,22 @@ void EventCommands::InternetEvents() {
     ShowMessage(kMsgNoPermission);
     return;
   }
-  Beep();
+  // The selected event of the day list; the week and month views have none.
+  const std::optional<RecordPosition> position =
+      pane_.currentTab() == CalendarPane::kDayTab ? pane_.SelectedPosition() : std::nullopt;
+  if (!position) {
+    Beep();
+    return;
+  }
+  Bytes shown;
+  const uint64_t id = store()->ReadRecordIfLive(shown, *position).ok() ? rec::Id(shown.data()) : 0;
+  if (!RunInternetEvents(pane_.window(), *store(), *position)) {
+    pane_.FocusList();
+    return;
+  }
+  pane_.Reload();
+  (void)pane_.SelectRecordId(id);
+  pane_.FocusList();
 }
 
 // --- Drops on the mini calendar ----------------------------------------------------

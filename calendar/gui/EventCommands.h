@@ -48,8 +48,9 @@ class EventCommands {
   void CopyEvent();
   void PasteEvent();
   void OpenAttachment();
-  // Internet Events (1027): the access check; the dialog itself belongs to
-  // the record exchange, so for now the command is refused with a beep.
+  // Internet Events (1027): the "Internet Events" dialog for the selected
+  // event of the day list (a Reader gets message 102; no selection, a
+  // beep).
   void InternetEvents();
   // The recycle bin's command: 1023 undoes the last delete, 1003 deletes the
   // selected event dropped on it (answers 1 when it was deleted).

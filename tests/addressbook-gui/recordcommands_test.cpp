@@ -12,9 +12,13 @@
 
 #include "RecordCommandsSupport.h"
 #include "addressbook/gui/ContactRecycleBin.h"
-#include "resources/Strings.h"
-#include "toolkit/TesselClassWndBin.h"
+#include "addressbook/gui/WorkPane.h"
 #include "exchange/OutgoingBox.h"
+#include "exchange/gui/InternetEventsDialog.h"
+#include "resources/Strings.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/TesselClassWndBin.h"
+#include "toolkit/TesselWndListView.h"
 #include "tests/support/ForwardingFiles.h"
 #include "tests/support/OutboxEntries.h"
 
@@ -767,6 +771,103 @@ TEST_F(RecordCommandsTest, OpenAttachmentHandsItToTheDesktop) {
   }
   SetContactEditorActions(previous);
   EXPECT_EQ(opened, std::vector<std::string>{"/home/ann/cv.pdf"});
+}
+
+
+// --- Internet Events (1027) -------------------------------------------------------
+
+TEST_F(RecordCommandsTest, InternetEventsSendsTheSelectedContactToTheInvitedPartners) {
+  const RecordPosition ann = Add("Ann");
+  pane.selected = ann;
+  const int reloads = pane.reloads;
+  DialogScript script;
+  script.Expect("internetEvents", [&](QWidget* w) {
+    auto* dialog = qobject_cast<InternetEventsDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Read(ann).bytes()[format::record::kEditLock] != 0) << "locked while the dialog is open";
+    Type(w, "subject", "Ann's new number");
+    EXPECT_TRUE(dialog->Invite(Partner{"Cy Partner", "cy@example.org"}));
+    Click(w, "1");
+  });
+  SendContactToPartners(pane);
+  EXPECT_EQ(sandbox.MessageTexts(), std::vector<std::string>{LoadText(kMsgPutOnEventsPanel)});
+  ParticipantList entries;
+  ASSERT_TRUE(entries.Load(book, Read(ann).Id()).ok());
+  ASSERT_EQ(entries.count(), 1u);
+  EXPECT_EQ(entries.entries()[0].address, "cy@example.org");
+  EXPECT_EQ(entries.entries()[0].status, kStatusWaitForSend);
+  const Contact shared = Read(ann);
+  EXPECT_EQ(shared.bytes()[format::record::kExchangeState], kExchangeWaiting);
+  EXPECT_EQ(shared.bytes()[format::record::kEditLock], 0);
+  EXPECT_EQ(ExchangeSubject(shared.bytes().data()), "Ann's new number");
+  EXPECT_EQ(pane.reloads, reloads + 1);
+  EXPECT_EQ(pane.shown, std::optional<RecordPosition>(ann));
+}
+
+TEST_F(RecordCommandsTest, TheWorkPaneRunsInternetEventsOnItsSelectedContact) {
+  CreateSharedFonts();
+  const RecordPosition ann = Add("Ann");
+  QWidget host;
+  host.resize(700, 520);
+  auto* work = new WorkPane(&host);
+  ASSERT_TRUE(work->Create(&host));
+  work->setGeometry(0, 0, 700, 520);
+  host.show();
+  work->SetRecordFile(store.get());
+  WaitUntil([&] { return work->listView()->rowCount() == 1; });
+  work->SelectPosition(ann);
+  ASSERT_EQ(work->SelectedPosition(), std::optional<RecordPosition>(ann));
+  DialogScript script;
+  script.Expect("internetEvents", [&](QWidget* w) {
+    Type(w, "subject", "Ann");
+    qobject_cast<InternetEventsDialog*>(w)->Invite(Partner{"Cy Partner", "cy@example.org"});
+    Click(w, "1");
+  });
+  EXPECT_EQ(work->OnCommand(Command{kCmdSendContact, 0, {}, {}}), 1);
+  EXPECT_EQ(Read(ann).bytes()[format::record::kExchangeState], kExchangeWaiting);
+  EXPECT_EQ(work->SelectedPosition(), std::optional<RecordPosition>(ann));
+  work->SetRecordFile(nullptr);
+}
+
+TEST_F(RecordCommandsTest, InternetEventsIsRefusedBeforeTheDialogOpens) {
+  const RecordPosition ann = Add("Ann");
+  const RecordPosition frozen = Add("Bob", [](Contact& c) {
+    c.bytes()[format::record::kExchangeState] = kExchangeCancelled;
+  });
+  DialogScript script;  // no dialog may open
+  struct Case {
+    const char* name;
+    std::string password;
+    std::optional<RecordPosition> selected;
+    bool otherHoldsLock;
+    std::vector<std::string> messages;
+    int beeps;
+  };
+  const std::vector<Case> cases = {
+      {"reader", "reader", ann, false, {LoadText(kMsgNoPermission)}, 0},
+      {"no selection", "owner", std::nullopt, false, {}, 1},
+      {"cancelled by its owner", "owner", frozen, false, {}, 1},
+      {"edited by another user", "assist", ann, true, {LoadText(kMsgBeingEdited)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(book, c.password);
+    pane.selected = c.selected;
+    sandbox.messages.clear();
+    sandbox.beeps = 0;
+    if (c.otherHoldsLock) {
+      LockingProcess other(book, ann);
+      ASSERT_TRUE(other.held());
+      SendContactToPartners(pane);
+    } else {
+      SendContactToPartners(pane);
+    }
+    EXPECT_EQ(sandbox.MessageTexts(), c.messages);
+    EXPECT_EQ(sandbox.beeps, c.beeps);
+    for (RecordPosition position : {ann, frozen}) EXPECT_EQ(Read(position).bytes()[format::record::kEditLock], 0);
+  }
+  Open(book, "owner");
+  EXPECT_EQ(Read(ann).bytes()[format::record::kExchangeState], kExchangeNotShared);
 }
 
 }  // namespace

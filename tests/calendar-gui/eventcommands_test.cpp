@@ -10,7 +10,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include "../shell/ShellTestSupport.h"
 #include "AlmanorTestSupport.h"
+#include "exchange/OutgoingBox.h"
+#include "exchange/gui/InternetEventsDialog.h"
 #include "calendar/gui/AlmanorCommands.h"
 #include "calendar/gui/EventCommands.h"
 #include "calendar/gui/EventHolders.h"
@@ -799,6 +802,93 @@ TEST_F(EventCommandsTest, EditAndDeleteInTheWeekTabDoNothing) {
   EXPECT_EQ(store().GetChangeCounter(), counter);
   EXPECT_EQ(Slot(position)[r::kInUse], 1);
   EXPECT_EQ(pane()->currentTab(), CalendarPane::kWeekTab);
+}
+
+// --- Internet Events ------------------------------------------------------------------
+
+// The partners the Internet Events dialog offers, picked by address.
+class PartnerMenu {
+ public:
+  explicit PartnerMenu(std::vector<Partner> partners) {
+    oldSource_ = InternetEventsDialog::SetPartnerSource([partners] { return partners; });
+    oldChooser_ = InternetEventsDialog::SetMenuChooser([this](QMenu& menu) -> QAction* {
+      for (QAction* action : menu.actions()) {
+        if (action->text().endsWith(QString::fromStdString("\t" + pick))) return action;
+      }
+      return nullptr;
+    });
+  }
+  ~PartnerMenu() {
+    InternetEventsDialog::SetPartnerSource(std::move(oldSource_));
+    InternetEventsDialog::SetMenuChooser(std::move(oldChooser_));
+  }
+  std::string pick;
+
+ private:
+  InternetEventsDialog::PartnerSource oldSource_;
+  InternetEventsDialog::MenuChooser oldChooser_;
+};
+
+TEST_F(EventCommandsTest, InternetEventsSharesTheSelectedEventWithTheInvitedPartners) {
+  EventRecord lunch = MakeEvent(store(), today_, "Lunch", {}, 6, 7);
+  const RecordPosition position = AddSelected(lunch);
+  PartnerMenu partners({Partner{"Cy Partner", "cy@example.org"}});
+  bool lockedWhileOpen = false;
+  testing::DialogScript script;
+  script.Expect("internetEvents", [&](QWidget* w) {
+    lockedWhileOpen = rec::Locked(Slot(position).data());
+    testing::Type(w, "subject", "Lunch together");
+    partners.pick = "cy@example.org";
+    testing::Click(w, "invite");
+    testing::Click(w, "1");
+  });
+  PostCommand(window_, kCmdInternetEvents);
+  ASSERT_TRUE(WaitUntil([&] { return sandbox_.messages.size() == 1; }));
+  Settle();
+  EXPECT_TRUE(lockedWhileOpen);
+  EXPECT_EQ(sandbox_.MessageTexts(), std::vector<std::string>{LoadText(Program::Almanor, kMsgPutOnEventsPanel)});
+  ParticipantList entries;
+  ASSERT_TRUE(entries.Load(store().path(), lunch.id()).ok());
+  ASSERT_EQ(entries.count(), 1u);
+  EXPECT_EQ(entries.entries()[0].address, "cy@example.org");
+  EXPECT_EQ(entries.entries()[0].status, kStatusWaitForSend);
+  const Bytes slot = Slot(position);
+  EXPECT_EQ(slot[r::kExchangeState], kExchangeWaiting);
+  EXPECT_EQ(ExchangeSubject(slot.data()), "Lunch together");
+  EXPECT_TRUE(LockedSubjects().empty());
+  // The event stays selected.
+  EXPECT_EQ(pane()->SelectedPosition(), std::optional<RecordPosition>(position));
+}
+
+TEST_F(EventCommandsTest, InternetEventsBeepsWithoutAnEventOfTheDayListOrForACancelledOne) {
+  EventRecord lunch = MakeEvent(store(), today_, "Lunch", {}, 6, 7);
+  lunch.bytes()[r::kExchangeState] = kExchangeCancelled;
+  lunch.bytes()[r::kExchangeMark] = kMarkCancelled;
+  AddSelected(lunch);
+  testing::DialogScript script;  // no dialog may open
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled by its owner", [] {}},
+      {"week tab", [this] { pane()->SwitchTab(CalendarPane::kWeekTab); }},
+      {"no selection", [this] {
+         pane()->SwitchTab(CalendarPane::kDayTab);
+         pane()->dayList()->SelectRow(-1);
+       }},
+  };
+  int beeps = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    PostCommand(window_, kCmdInternetEvents);
+    ASSERT_TRUE(WaitUntil([&] { return sandbox_.beeps == beeps + 1; }));
+    beeps = sandbox_.beeps;
+    Settle();
+    EXPECT_TRUE(sandbox_.messages.empty());
+    EXPECT_TRUE(LockedSubjects().empty());
+  }
 }
 
 // The pop-up menu's entries: text and whether enabled.
