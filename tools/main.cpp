@@ -67,6 +67,10 @@ const std::vector<Command>& Commands() {
        "mailmerge FILE [--settings MailMerge.inf] [--message TEXT_FILE] [--id ID] [--time-limit MINUTES] "
        "[--password P]  (e-mail: stops after MINUTES, by default 10 plus 1 per message)",
        1, {{"--settings", "--message", "--id", "--time-limit", "--password"}, {}}, RunMailMerge},
+      {"invite",
+       "invite FILE.cld [--dry-run] [--settings MailMerge.inf] [--password P]  (sends the waiting invitations "
+       "and cancellations of the calendar's outgoing box as iCalendar e-mail)",
+       1, {{"--settings", "--password"}, {"--dry-run"}}, RunInvite},
       {"alarms", "alarms FILE [--at \"YYYY-MM-DD HH:MM\"] [--password P]", 1, {{"--at", "--password"}, {}},
        RunAlarms},
   };

@@ -142,6 +142,16 @@ Result DeliverInvitations(const std::string& calendarPath, const std::string& pa
     }
     if (options.report) options.report(line);
   };
+  // The shared record an entry names, when it is still in the calendar.
+  const auto readShared = [&](uint64_t id, Bytes& record) {
+    auto found = records.find(id);
+    return found != records.end() && calendar.ReadRecordIfLive(record, found->second).ok() &&
+           rec::Id(record.data()) == id;
+  };
+  const auto titleOf = [](const Bytes& record) {
+    std::string title = Trimmed(ExchangeSubject(record.data()));
+    return title.empty() ? Trimmed(EventRecord(record).subject()) : title;
+  };
   // Records in state 9 one of whose cancellations went out in this run.
   std::set<uint64_t> cancelledRecords;
 
@@ -160,6 +170,7 @@ Result DeliverInvitations(const std::string& calendarPath, const std::string& pa
           line.recordId = GetU64(peek.data() + box::kRecordId);
           line.name = GetText(peek.data() + box::kName, box::kNameWidth);
           line.address = GetText(peek.data() + box::kAddress, box::kAddressWidth);
+          if (Bytes record; readShared(line.recordId, record)) line.title = titleOf(record);
         }
         tell(line);
         continue;
@@ -180,13 +191,10 @@ Result DeliverInvitations(const std::string& calendarPath, const std::string& pa
 
     std::optional<EventRecord> event;
     Bytes record;
-    if (auto found = records.find(line.recordId); found != records.end()) {
-      if (calendar.ReadRecordIfLive(record, found->second).ok() && rec::Id(record.data()) == line.recordId) {
-        event.emplace(record);
-      }
+    if (readShared(line.recordId, record)) {
+      event.emplace(record);
+      line.title = titleOf(record);
     }
-    line.title = event ? Trimmed(ExchangeSubject(record.data())) : std::string();
-    if (line.title.empty() && event) line.title = Trimmed(event->subject());
     if (!event && !line.cancellation) {
       line.outcome = DeliveryOutcome::Failed;
       line.reason = "the event is no longer in the calendar";
