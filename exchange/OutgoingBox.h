@@ -91,11 +91,14 @@ struct ExchangeEntry {
 class ParticipantList {
  public:
   // Reads the entries of recordId from the box beside recordFile (a box
-  // that does not exist yet is an empty list).
+  // that does not exist yet is an empty list). An entry another user holds
+  // locked is skipped.
   Result Load(const std::string& recordFile, uint64_t recordId);
   // Replaces the record's entries in the box by the in-use entries of the
   // list (creating the box when needed); count() becomes the number
-  // written.
+  // written, and the entries no longer in use leave the list. Entries that
+  // Load skipped stay in the box. When an entry to replace stays locked by
+  // another user for a moment, nothing is changed and the failure says so.
   Result Save(const std::string& recordFile);
   // Fills the first free entry, or appends; false when 30 entries are
   // already held.
@@ -117,10 +120,13 @@ class ParticipantList {
  private:
   uint64_t recordId_ = 0;
   std::vector<ExchangeEntry> entries_;
+  // Box ids of the record's entries that another user held while Load ran:
+  // not in the list, and left in the box by Save.
+  std::vector<uint64_t> heldAtLoad_;
 };
 
 // Deletes every entry of recordId from the box beside recordFile (no box:
-// nothing to do).
+// nothing to do). All or nothing, as Save.
 Result DeleteAllEntries(const std::string& recordFile, uint64_t recordId);
 
 // After the Internet Events dialog's OK, with the subject already stored in
@@ -133,7 +139,12 @@ Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& recor
 // state 1, every entry back to status 1) or is about to be deleted
 // (kNotifyBeforeDelete: unsent entries dropped, the others cancelled, state
 // 9 and mark 4; when every entry was dropped the record's in-use byte
-// becomes 0). record is changed in place; the caller writes it back.
+// becomes 0). record is changed in place; the caller writes it back, or,
+// when its in-use byte became 0, deletes it (DeleteRecord frees the slot
+// for reuse; a written slot with in-use 0 would stay unused until the next
+// compaction). Every entry is changed or none: when one stays locked by
+// another user for a moment, the failure says so and neither the box nor
+// record changed.
 Result Notify(const std::string& recordFile, Bytes& record, int mode);
 
 // The exchange subject of a record (at most 29 characters) and a setter
