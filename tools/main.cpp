@@ -71,6 +71,13 @@ const std::vector<Command>& Commands() {
        "invite FILE.cld [--dry-run] [--settings MailMerge.inf] [--password P]  (sends the waiting invitations "
        "and cancellations of the calendar's outgoing box as iCalendar e-mail)",
        1, {{"--settings", "--password"}, {"--dry-run"}}, RunInvite},
+      {"share",
+       "share FILE POSITION [--subject S] [--invite \"Name <address>\"]... [--remove ADDRESS]... [--id ID] "
+       "[--password P]  (the Internet Events dialog: invites partners to the record and queues the invitations)",
+       2, {{"--subject", "--id", "--password"}, {}, {"--invite", "--remove"}}, RunShare},
+      {"register",
+       "register  (registers the e-mail address of Velmora.ini's \"Tessel Server\" section on its exchange server)",
+       0, {}, RunRegister},
       {"alarms", "alarms FILE [--at \"YYYY-MM-DD HH:MM\"] [--password P]", 1, {{"--at", "--password"}, {}},
        RunAlarms},
   };
