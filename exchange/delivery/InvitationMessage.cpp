@@ -127,8 +127,10 @@ InvitationMessage BuildInvitation(InvitationMethod method, uint64_t recordId, co
   std::string added;
   added += FoldedCalendarLine("SEQUENCE:" + std::to_string(sequence));
   added += FoldedCalendarLine("ORGANIZER" + CalAddress(parties.organizerName, parties.organizerAddress));
-  added += FoldedCalendarLine("ATTENDEE" + CalAddress(parties.attendeeName, parties.attendeeAddress).insert(0,
-                              ";ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE"));
+  // A request asks the partner to answer; a cancellation asks nothing.
+  const std::string attendee = CalAddress(parties.attendeeName, parties.attendeeAddress);
+  added += FoldedCalendarLine(cancel ? "ATTENDEE" + attendee
+                                     : "ATTENDEE;ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE" + attendee);
   if (cancel) added += FoldedCalendarLine("STATUS:CANCELLED");
 
   std::string vevent;

@@ -203,7 +203,48 @@ TEST_F(ToolExchangeTest, InviteSendsRequestsAndCancellationsThatCalendarPrograms
   EXPECT_EQ(cancel["events"][0]["uid"], std::to_string(events[1].id) + "@almanor.velmora");
   EXPECT_EQ(cancel["events"][0]["status"], "CANCELLED");
   EXPECT_EQ(cancel["events"][0]["attendee"], "mailto:bo@example.org");
+  EXPECT_TRUE(cancel["events"][0]["rsvp"].is_null());
   EXPECT_GT(cancel["events"][0]["sequence"].get<int64_t>(), 0);
+}
+
+// The whole road: shared with the tool, invited, then deleted with
+// notification as the programs do it, and the cancellation sent.
+TEST_F(ToolExchangeTest, ASharedEventIsInvitedAndItsDeletionCancelledToTheEnd) {
+  SmtpSink sink(dir.File("sink"));
+  ASSERT_TRUE(sink.ready());
+  WriteSettings(sink.server());
+  const Added event = AddEvents("{\"Date\":\"2027-05-04\",\"All_Day\":1,\"Subject\":\"Trip\"}\n").at(0);
+  {
+    RecordStore store(calendar, "");
+    ASSERT_TRUE(store.Open().ok());
+    ASSERT_TRUE(store.SetFileIdentity("Mia Ek", "mia@ek.example", "", "").ok());
+  }
+  Ok({"share", calendar, std::to_string(event.position), "--subject", "Trip", "--invite", "Ann <ann@example.org>",
+      "--invite", "Bo <bo@example.org>"});
+  EXPECT_EQ(Ok({"invite", calendar, "--settings", settingsPath}).Lines().back(),
+            "Sent 2, Cancelled 0, Failed 0, Skipped 0");
+  for (const auto& [address, entry] : Entries()) EXPECT_EQ(entry["Status"], kStatusNoReplyYet) << address;
+
+  // Deleted with notification: the sent invitations become cancellations
+  // and the event stays in the file, cancelled, until they went out.
+  {
+    RecordStore store(calendar, "");
+    ASSERT_TRUE(store.Open().ok());
+    EditLock lock(store, event.position);
+    ASSERT_TRUE(lock.held());
+    Bytes record;
+    ASSERT_TRUE(store.ReadRecord(record, event.position).ok());
+    ASSERT_TRUE(Notify(calendar, record, kNotifyBeforeDelete).ok());
+    ASSERT_TRUE(store.UpdateRecord(record, event.position).ok());
+  }
+  ASSERT_EQ(List(calendar).size(), 1u);
+  EXPECT_EQ(List(calendar)[0]["exchange_state"], kExchangeCancelled);
+  ToolRun run = Ok({"invite", calendar, "--settings", settingsPath});
+  EXPECT_EQ(run.Lines().back(), "Sent 0, Cancelled 2, Failed 0, Skipped 0");
+  EXPECT_TRUE(List(box).empty());
+  EXPECT_TRUE(List(calendar).empty());
+  ASSERT_EQ(sink.MessageCount(), 4u);
+  EXPECT_EQ(ReadInvitation(dir.File("sink/4.eml"))["method"], "CANCEL");
 }
 
 // A record changed after its invitations went out (mark 5) is sent again
