@@ -65,19 +65,17 @@ Result OpenExchangeFile(const std::string& path, const std::string& password, st
   out.reset();
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    Result step = CheckAndCompact(path, 0);
-    if (!step.ok()) {
-      bool inUse = false;
-      if (RecordStore::ProbeInUse(path, inUse).ok() && inUse) step = Result::Ok();
+    // The check only tidies up after a program that died; when it cannot
+    // run (others have the file open, this user may only read it, it is
+    // damaged) the file is opened as it is, and the connection refuses
+    // what it must.
+    (void)CheckAndCompact(path, 0);
+    auto store = std::make_unique<RecordStore>(path, password);
+    if (!store->OpenFailed()) {
+      out = std::move(store);
+      return Result::Ok();
     }
-    if (step.ok()) {
-      auto store = std::make_unique<RecordStore>(path, password);
-      if (!store->OpenFailed()) {
-        out = std::move(store);
-        return Result::Ok();
-      }
-      step = store->OpenError();
-    }
+    Result step = store->OpenError();
     if (std::chrono::steady_clock::now() >= giveUp) return step;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -23,10 +23,10 @@ Result CreateRecordFileOnce(const std::string& path, format::FileKind kind);
 
 // Opens an existing file of the exchange: the compacting check first (a
 // file nobody has open whose open count a dead program left up is
-// compacted; a file others have open is used as it is), then a connection
-// with password. Another user's opening, check or compaction of the same
-// file at that moment makes the check or the open fail for a moment: both
-// are tried again for up to waitMs before the last reason is given.
+// compacted; a file others have open, or this user may only read, is used
+// as it is), then a connection with password. Another user's check or
+// compaction of the same file at that moment makes the open fail for a
+// moment: it is tried again for up to waitMs before the reason is given.
 Result OpenExchangeFile(const std::string& path, const std::string& password, std::unique_ptr<RecordStore>& out,
                         int waitMs = 3000);
 

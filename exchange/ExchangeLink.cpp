@@ -154,7 +154,8 @@ int ExchangeLink::Connect(int timeoutMs) {
   const Deadline deadline(timeoutMs);
 
   // A host name holding a NUL byte would be resolved as a shorter name.
-  if (host_.empty() || host_.find('\0') != std::string::npos || port_ > 65535) return kLinkUnresolved;
+  if (host_.empty() || host_.find('\0') != std::string::npos) return kLinkUnresolved;
+  if (port_ > 65535) return kLinkConnectFailed;  // no such port
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -79,7 +79,9 @@ class ExchangeLink {
   RegisterAnswer Register(std::string_view first, std::string_view second, int timeoutMs = kLinkTimeoutMs);
   void Close();
   // Ends a Connect or Register running on another thread as soon as
-  // possible (it answers 15 or 16). Safe to call from any thread.
+  // possible (it answers 15 or 16). Safe to call from any thread. The link
+  // stays cancelled: a Connect or Register that starts afterwards (also one
+  // that was just about to start when Cancel came) ends at once.
   void Cancel();
 
  private:

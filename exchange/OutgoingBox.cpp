@@ -109,8 +109,16 @@ Result LockAll(RecordStore& box, const std::vector<RecordPosition>& positions, u
     for (;;) {
       entry.lock = std::make_unique<EditLock>(box, position);
       if (entry.lock->held()) break;
+      const Result why = entry.lock->result();
       entry.lock.reset();
       if (!IsEntryOf(box, position, recordId, entry.slot)) break;  // gone meanwhile
+      if (!rec::Locked(entry.slot.data())) {
+        // Not another user's lock: a box this user may only read, a damaged
+        // one, a failed read or write. Waiting would not help.
+        held.clear();
+        pause.Again();
+        return why;
+      }
       if (std::chrono::steady_clock::now() >= giveUp) {
         held.clear();
         pause.Again();
@@ -182,7 +190,7 @@ void SetExchangeSubject(Bytes& record, std::string_view subject) {
 
 Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
   entries_.clear();
-  heldAtLoad_.clear();
+  notLoaded_.clear();
   recordId_ = recordId;
   RefreshPause pause;
   std::unique_ptr<RecordStore> box;
@@ -192,7 +200,10 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
   if (Result found = QueryEntries(*box, recordId, query); !found.ok()) return found;
   Bytes slot;
   for (RecordPosition position : query.positions()) {
-    if (entries_.size() == kMaxParticipants) break;
+    if (entries_.size() == kMaxParticipants) {
+      if (IsEntryOf(*box, position, recordId, slot)) notLoaded_.push_back(rec::Id(slot.data()));
+      continue;
+    }
     if (box->IsReadOnly()) {
       // Nobody may lock a box this user may only read; it is shown as it
       // is, and every change to it is refused.
@@ -203,7 +214,7 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
     if (!lock.held()) {
       // Held by another user: not shown, and left alone when the list is
       // saved again.
-      if (IsEntryOf(*box, position, recordId, slot)) heldAtLoad_.push_back(rec::Id(slot.data()));
+      if (IsEntryOf(*box, position, recordId, slot)) notLoaded_.push_back(rec::Id(slot.data()));
       continue;
     }
     if (IsEntryOf(*box, position, recordId, slot)) entries_.push_back(EntryFrom(slot));
@@ -216,18 +227,22 @@ Result ParticipantList::Load(const std::string& recordFile, uint64_t recordId) {
 Result ParticipantList::Save(const std::string& recordFile) {
   RefreshPause pause;
   std::unique_ptr<RecordStore> box;
-  if (Result opened = OpenBox(recordFile, true, box); !opened.ok()) return opened;
-  if (!box) return Result::Fail("Cannot open the outgoing box:", 0, OutboxPathFor(recordFile));
+  // Nothing to write and no box: none is made for it.
+  if (Result opened = OpenBox(recordFile, AnyInUse(), box); !opened.ok()) return opened;
+  if (!box) {
+    entries_.clear();
+    return Result::Ok();
+  }
   RecordQuery query;
   if (Result found = QueryEntries(*box, recordId_, query); !found.ok()) return found;
 
-  // The entries another user held when the list was loaded were never
-  // shown, so they are not the list's to replace.
+  // The entries Load did not take were never in the list, so they are not
+  // the list's to replace.
   std::vector<RecordPosition> replaced;
   Bytes slot;
   for (RecordPosition position : query.positions()) {
     const bool unseen = IsEntryOf(*box, position, recordId_, slot) &&
-                        std::find(heldAtLoad_.begin(), heldAtLoad_.end(), rec::Id(slot.data())) != heldAtLoad_.end();
+                        std::find(notLoaded_.begin(), notLoaded_.end(), rec::Id(slot.data())) != notLoaded_.end();
     if (!unseen) replaced.push_back(position);
   }
   std::vector<HeldEntry> held;
@@ -324,15 +339,16 @@ Result DeleteAllEntries(const std::string& recordFile, uint64_t recordId) {
   return box->Flush();
 }
 
-Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
-  if (answer) *answer = kCommitDone;
-  if (record.size() < r::kHeaderSize) return Result::Fail("Not a whole record to share");
+namespace {
+
+// Commit without the exchange flag.
+Result CommitState(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
   uint8_t& state = record[r::kExchangeState];
   if (state == kExchangeNotShared) {
     if (!list.AnyInUse()) return Result::Ok();
     if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
     state = kExchangeWaiting;
-    if (answer) *answer = kCommitQueued;
+    *answer = kCommitQueued;
     return Result::Ok();
   }
   const bool toSend = std::any_of(list.entries().begin(), list.entries().end(), [](const ExchangeEntry& e) {
@@ -341,11 +357,26 @@ Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& recor
   if (state != kExchangeWaiting && toSend) {
     if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
     state = kExchangeWaiting;
-    if (answer) *answer = kCommitQueued;
+    *answer = kCommitQueued;
     return Result::Ok();
   }
   if (Result saved = list.Save(recordFile); !saved.ok()) return saved;
   if (!list.AnyInUse()) state = kExchangeNotShared;
+  return Result::Ok();
+}
+
+}  // namespace
+
+Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer) {
+  int result = kCommitDone;
+  if (answer) *answer = result;
+  if (record.size() < r::kHeaderSize) return Result::Fail("Not a whole record to share");
+  Bytes changed = record;
+  if (Result committed = CommitState(recordFile, list, changed, &result); !committed.ok()) return committed;
+  // This system writes every record with the exchange flag 0.
+  changed[r::kExchangeFlag] = 0;
+  record = std::move(changed);
+  if (answer) *answer = result;
   return Result::Ok();
 }
 
@@ -379,6 +410,7 @@ Result Notify(const std::string& recordFile, Bytes& record, int mode) {
     if (Result flushed = box->Flush(); !flushed.ok()) return flushed;
   }
 
+  record[r::kExchangeFlag] = 0;
   if (mode == kNotifyAfterEdit) {
     record[r::kExchangeMark] = kMarkChanged;
     record[r::kExchangeState] = kExchangeWaiting;

@@ -92,12 +92,12 @@ class ParticipantList {
  public:
   // Reads the entries of recordId from the box beside recordFile (a box
   // that does not exist yet is an empty list). An entry another user holds
-  // locked is skipped.
+  // locked is skipped, and so is every entry after the first thirty.
   Result Load(const std::string& recordFile, uint64_t recordId);
   // Replaces the record's entries in the box by the in-use entries of the
   // list (creating the box when needed); count() becomes the number
   // written, and the entries no longer in use leave the list. Entries that
-  // Load skipped stay in the box. When an entry to replace stays locked by
+  // Load skipped stay in the box, as the list never held them. When an entry to replace stays locked by
   // another user for a moment, nothing is changed and the failure says so.
   Result Save(const std::string& recordFile);
   // Fills the first free entry, or appends; false when 30 entries are
@@ -120,9 +120,9 @@ class ParticipantList {
  private:
   uint64_t recordId_ = 0;
   std::vector<ExchangeEntry> entries_;
-  // Box ids of the record's entries that another user held while Load ran:
-  // not in the list, and left in the box by Save.
-  std::vector<uint64_t> heldAtLoad_;
+  // Box ids of the record's entries that Load did not take (another user
+  // held them, or thirty came before them): left in the box by Save.
+  std::vector<uint64_t> notLoaded_;
 };
 
 // Deletes every entry of recordId from the box beside recordFile (no box:
@@ -132,7 +132,8 @@ Result DeleteAllEntries(const std::string& recordFile, uint64_t recordId);
 // After the Internet Events dialog's OK, with the subject already stored in
 // the record: saves the list and moves the record's exchange state (record
 // is the whole slot, changed in place; the caller writes it back).
-// *answer is kCommitQueued or kCommitDone.
+// *answer is kCommitQueued or kCommitDone. A failed save leaves record as
+// it was.
 Result Commit(const std::string& recordFile, ParticipantList& list, Bytes& record, int* answer);
 
 // Tells the box that a shared record changed (kNotifyAfterEdit: mark 5,

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -20,7 +21,7 @@ namespace velmora::testing {
 
 class LoopbackServer {
  public:
-  enum class Behaviour { Reply, ShortReply, Silent };
+  enum class Behaviour { Reply, ShortReply, Silent, Reset };
 
   LoopbackServer(Behaviour behaviour, uint32_t reply = 0) : behaviour_(behaviour), reply_(reply) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -54,6 +55,8 @@ class LoopbackServer {
   // more to see whether anything follows).
   const std::vector<uint8_t>& received() const { return received_; }
   bool connected() const { return connected_.load(); }
+  // Resets the connection of a Reset server.
+  void ResetNow() { resetNow_.store(true); }
 
  private:
   // Waits for fd until the test ends the server; false when it did.
@@ -70,6 +73,19 @@ class LoopbackServer {
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     connected_.store(true);
+    if (behaviour_ == Behaviour::Reset) {
+      // Gone before the request comes: the connection is reset when the
+      // test says so.
+      while (!resetNow_.load() && !stop_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // First an orderly end of its side, then the reset: the client's
+      // next send finds a broken pipe.
+      (void)::shutdown(client, SHUT_WR);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      linger hard{1, 0};
+      (void)::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      ::close(client);
+      return;
+    }
     uint8_t buffer[256];
     while (received_.size() < 100 && WaitReadable(client)) {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -81,6 +97,7 @@ class LoopbackServer {
     switch (behaviour_) {
       case Behaviour::Reply: (void)::send(client, reply, 4, MSG_NOSIGNAL); break;
       case Behaviour::ShortReply: (void)::send(client, reply, 2, MSG_NOSIGNAL); break;
+      case Behaviour::Reset: break;
       case Behaviour::Silent:
         // Holds the connection open and says nothing until the test ends.
         while (WaitReadable(client)) {
@@ -98,6 +115,7 @@ class LoopbackServer {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> connected_{false};
+  std::atomic<bool> resetNow_{false};
   std::vector<uint8_t> received_;
 };
 

@@ -145,6 +145,27 @@ TEST(RegisterAnswers, AnOpenConnectionIsUsedAndClosedAfterwards) {
   EXPECT_EQ(server.received().size(), kRequestFrameSize);
 }
 
+TEST(RegisterAnswers, AServerGoneBeforeTheRequestFailsTheTransfer) {
+  // Sending into a connection the server reset must neither raise SIGPIPE
+  // (which would end the program) nor count as an answer.
+  LoopbackServer server(LoopbackServer::Behaviour::Reset);
+  ExchangeLink link;
+  link.SetServer("127.0.0.1", server.port());
+  ASSERT_EQ(link.Connect(5000), 0);
+  server.ResetNow();
+  server.Join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const RegisterAnswer answer = link.Register("a@b", "c", 2000);
+  EXPECT_EQ(answer.linkCode, kLinkTransferFailed);
+  EXPECT_EQ(RegistrationMessage(answer), 138);
+}
+
+TEST(Unreachable, APortBeyondTheLastFailsToConnect) {
+  ExchangeLink link;
+  link.SetServer("127.0.0.1", 70000);
+  EXPECT_EQ(link.Connect(2000), kLinkConnectFailed);
+}
+
 // ---- Nowhere to connect to -------------------------------------------------------------
 
 TEST(Unreachable, AnUnknownHostIsUnresolved) {

@@ -4,7 +4,10 @@
 // connection holds, and the owner rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 #include "store/RecordStore.h"
 #include "store/Refresh.h"
 #include "tests/support/Files.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/Sandbox.h"
 
 namespace velmora {
@@ -267,6 +271,14 @@ TEST_F(OutgoingBoxTest, LoadTakesThirtyEntriesAtMost) {
   ASSERT_EQ(loaded.size(), 30u);
   EXPECT_EQ(loaded.front().name, "b10");
   EXPECT_EQ(loaded.back().name, "c34");
+  // Saving that list again rewrites the thirty and keeps the five it never
+  // held.
+  ParticipantList list;
+  ASSERT_TRUE(list.Load(calendar_, id()).ok());
+  ASSERT_TRUE(list.Remove("b@x", false));
+  ASSERT_TRUE(list.Save(calendar_).ok());
+  EXPECT_EQ(list.count(), 29u);
+  EXPECT_EQ(LiveSlots(), 34u);
 }
 
 // ---- Commit ----------------------------------------------------------------------------
@@ -298,6 +310,7 @@ TEST_P(CommitTest, MovesTheExchangeState) {
     for (size_t i = 0; i < c.statuses.size(); ++i) ASSERT_TRUE(list.Withdraw("p" + std::to_string(i) + "@x", kMarkNew));
   }
   record_[r::kExchangeState] = c.stateBefore;
+  record_[r::kExchangeFlag] = 3;  // as another program may have left it
   SetExchangeSubject(record_, "Lunch");
   int answer = 0;
   Result committed = Commit(calendar_, list, record_, &answer);
@@ -305,6 +318,7 @@ TEST_P(CommitTest, MovesTheExchangeState) {
   EXPECT_EQ(answer, c.answer);
   EXPECT_EQ(record_[r::kExchangeState], c.stateAfter);
   EXPECT_EQ(record_[r::kExchangeMark], kMarkNew);
+  EXPECT_EQ(record_[r::kExchangeFlag], 0);
   EXPECT_EQ(ExchangeSubject(record_.data()), "Lunch");
   EXPECT_EQ(Loaded(id()).size(), c.entriesAfter);
 }
@@ -329,6 +343,28 @@ TEST_F(OutgoingBoxTest, AnUnsharedRecordWithoutParticipantsMakesNoBox) {
   ASSERT_TRUE(Commit(calendar_, list, record_, &answer).ok());
   EXPECT_EQ(answer, kCommitDone);
   EXPECT_FALSE(RecordStore::FileExists(box()));
+  // Nor does saving a list with nobody in it.
+  ASSERT_TRUE(list.Add(Entry("Ann", "ann@x")));
+  ASSERT_TRUE(list.Remove("ann@x", false));
+  ASSERT_TRUE(list.Save(calendar_).ok());
+  EXPECT_FALSE(RecordStore::FileExists(box()));
+  EXPECT_TRUE(list.entries().empty());
+}
+
+TEST_F(OutgoingBoxTest, ACommitWhoseSaveFailsLeavesTheRecordAsItWas) {
+  ASSERT_TRUE(std::filesystem::create_directory(box()));  // no box can be made there
+  ParticipantList list;
+  list.setRecordId(id());
+  ASSERT_TRUE(list.Add(Entry("Ann", "ann@x")));
+  for (uint8_t state : {kExchangeNotShared, kExchangeWaiting, kExchangeCancelled}) {
+    record_[r::kExchangeState] = state;
+    record_[r::kExchangeFlag] = 3;
+    const Bytes before = record_;
+    int answer = 0;
+    EXPECT_FALSE(Commit(calendar_, list, record_, &answer).ok()) << int(state);
+    EXPECT_EQ(answer, kCommitDone);
+    EXPECT_EQ(record_, before) << int(state);
+  }
 }
 
 // ---- Notify --------------------------------------------------------------------------------
@@ -337,7 +373,9 @@ TEST_F(OutgoingBoxTest, NotifyAfterAnEditSendsEveryEntryAgain) {
   SaveEntries(id(), {Entry("Ann", "ann@x", 2), Entry("Ben", "ben@x", 3), Entry("Cid", "cid@x", 8)});
   SaveEntries(rec::Id(other_.data()), {Entry("Zed", "zed@x", 3)});
   record_[r::kExchangeState] = kExchangeCancelled;
+  record_[r::kExchangeFlag] = 3;
   ASSERT_TRUE(Notify(calendar_, record_, kNotifyAfterEdit).ok());
+  EXPECT_EQ(record_[r::kExchangeFlag], 0);
   EXPECT_EQ(record_[r::kExchangeMark], kMarkChanged);
   EXPECT_EQ(record_[r::kExchangeState], kExchangeWaiting);
   EXPECT_EQ(record_[r::kInUse], 1);
@@ -488,6 +526,42 @@ TEST_F(HeldEntryTest, ChangesThatCannotTakeEveryEntryChangeNothing) {
   EXPECT_EQ(Names(loaded), (std::vector<std::string>{"Ann", "Ben"}));
   EXPECT_EQ(loaded[0].status, kStatusNoReplyYet);
   EXPECT_EQ(loaded[1].status, kStatusWaitForSend);
+}
+
+// ---- A box this user may only read -----------------------------------------------------
+
+TEST_F(OutgoingBoxTest, ABoxThisUserMayOnlyReadIsShownAndRefusesChanges) {
+  if (!testing::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (runs as root)";
+  // The record file and its box lie in a folder every user may enter; the
+  // box is this user's, and readable by others only.
+  const std::string folder = testing::MakeSharedFolder(dir_.path());
+  const std::string calendar = folder + "/shared.cld";
+  ParticipantList mine;
+  mine.setRecordId(id());
+  ASSERT_TRUE(mine.Add(Entry("Ann", "ann@x", kStatusAccepted)));
+  ASSERT_TRUE(mine.Save(calendar).ok());
+  ASSERT_EQ(::chmod(OutboxPathFor(calendar).c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const uint64_t recordId = id();
+  Bytes record = record_;
+  EXPECT_TRUE(testing::AsOtherUser([&] {
+    ParticipantList list;
+    if (!list.Load(calendar, recordId).ok() || list.count() != 1) return false;
+    if (!list.Add(Entry("Ben", "ben@x"))) return false;
+    const auto start = std::chrono::steady_clock::now();
+    Result saved = list.Save(calendar);
+    Result notified = Notify(calendar, record, kNotifyAfterEdit);
+    Result deleted = DeleteAllEntries(calendar, recordId);
+    const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+    return saved.code() == kReaderRefused && notified.code() == kReaderRefused &&
+           deleted.code() == kReaderRefused && quick;
+  }));
+  const auto loaded = Loaded(id());
+  ASSERT_EQ(loaded.size(), 0u);  // the test's own calendar has no box
+  ParticipantList after;
+  ASSERT_TRUE(after.Load(calendar, id()).ok());
+  ASSERT_EQ(after.count(), 1u);
+  EXPECT_EQ(after.entries()[0].status, kStatusAccepted);
 }
 
 // ---- The refresh flag -----------------------------------------------------------------------
