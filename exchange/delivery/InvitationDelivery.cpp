@@ -120,6 +120,12 @@ Result DeliverInvitations(const std::string& calendarPath, const std::string& pa
   }
   RecordStore outbox(boxPath, password);
   if (Result opened = outbox.Open(); !opened.ok()) return opened;
+  // A box is made without passwords: the calendar's password grants nothing
+  // there, and the empty one, the Owner's in such a file, is taken instead.
+  if (outbox.GetAccessLevel() == kAccessNone && !password.empty()) outbox.SetPassword(std::string());
+  if (outbox.GetAccessLevel() == kAccessNone) {
+    return Result::Fail("The password gives no access to the outgoing box", 0, boxPath);
+  }
   if (outbox.recordSize() < box::kRecordSize) {
     return Result::Fail("The outgoing box is not an outgoing box (its records are too short)", 0, boxPath);
   }

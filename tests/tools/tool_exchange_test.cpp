@@ -275,6 +275,26 @@ TEST_F(ToolExchangeTest, AChangedRecordGoesOutWithARisingSequence) {
   EXPECT_GT(second["events"][0]["sequence"].get<int64_t>(), firstSequence);
 }
 
+// A calendar with passwords: its box has none, and the calendar's
+// password still sends from it.
+TEST_F(ToolExchangeTest, ACalendarWithPasswordsSendsFromItsBox) {
+  SmtpSink sink(dir.File("sink"));
+  ASSERT_TRUE(sink.ready());
+  WriteSettings(sink.server());
+  const std::vector<Added> events = AddEvents("{\"Date\":\"2027-05-04\",\"All_Day\":1,\"Subject\":\"Trip\"}\n");
+  Share(events[0].position, "Trip", kExchangeWaiting, kMarkNew);
+  AddEntry(events[0].id, kStatusWaitForSend, "Ann", "ann@example.org");
+  SetPasswords(calendar, "own", "help", "look");
+  ToolRun run = Run({"invite", calendar, "--settings", settingsPath, "--password", "look"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("You don't have permission for this action."), std::string::npos) << run.err;
+  EXPECT_EQ(sink.MessageCount(), 0u);
+  EXPECT_EQ(Run({"invite", calendar, "--settings", settingsPath, "--password", "wrong"}).exitCode, 1);
+  run = Ok({"invite", calendar, "--settings", settingsPath, "--password", "help"});
+  EXPECT_EQ(run.Lines().back(), "Sent 1, Cancelled 0, Failed 0, Skipped 0");
+  EXPECT_EQ(Entries()["ann@example.org"]["Status"], kStatusNoReplyYet);
+}
+
 TEST_F(ToolExchangeTest, DryRunTellsWhatWouldGoAndChangesNothing) {
   const std::vector<Added> events = AddEvents("{\"Date\":\"2027-05-04\",\"All_Day\":1,\"Subject\":\"Trip\"}\n");
   Share(events[0].position, "Trip", kExchangeWaiting, kMarkNew);
