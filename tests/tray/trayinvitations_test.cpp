@@ -148,6 +148,18 @@ TEST_F(TrayInvitationsTest, ACalendarWithoutAnOutgoingBoxReadsNoMailSettings) {
   EXPECT_EQ(service_.NotifyCount(), 0);
 }
 
+// The tray sends at its start and then every few minutes.
+TEST_F(TrayInvitationsTest, StartSendsAtOnce) {
+  Share({{"Ann Berg", "ann@example.org"}});
+  QSignalSpy done(invitations_.get(), &TrayInvitations::finished);
+  invitations_->Start();
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_EQ(done.takeFirst().at(0).toInt(), 1);
+  EXPECT_EQ(sender_.sent, std::vector<std::string>{"ann@example.org"});
+  EXPECT_GE(TrayInvitations::kSendMinutes, 1);
+  EXPECT_LE(TrayInvitations::kSendMinutes, 15);
+}
+
 TEST_F(TrayInvitationsTest, ARoundAlreadyRunningIsNotStartedTwice) {
   Share({{"Ann Berg", "ann@example.org"}});
   QSignalSpy done(invitations_.get(), &TrayInvitations::finished);
