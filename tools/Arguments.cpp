@@ -32,6 +32,16 @@ Result Arguments::Parse(const std::vector<std::string>& args, const OptionSet& o
       }
       continue;
     }
+    if (options.repeated.count(name)) {
+      if (inlineValue) {
+        repeatedValues_[name].push_back(*inlineValue);
+      } else if (i + 1 < args.size()) {
+        repeatedValues_[name].push_back(args[++i]);
+      } else {
+        return Result::Fail("option " + name + " needs a value");
+      }
+      continue;
+    }
     if (!options.valued.count(name)) {
       return Result::Fail("unknown option " + name);
     }
@@ -53,6 +63,11 @@ std::optional<std::string> Arguments::Value(const std::string& option) const {
   auto found = values_.find(option);
   if (found == values_.end()) return std::nullopt;
   return found->second;
+}
+
+std::vector<std::string> Arguments::Values(const std::string& option) const {
+  auto found = repeatedValues_.find(option);
+  return found == repeatedValues_.end() ? std::vector<std::string>() : found->second;
 }
 
 std::string Arguments::ValueOr(const std::string& option, const std::string& fallback) const {

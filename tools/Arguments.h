@@ -16,6 +16,8 @@ namespace velmora::tool {
 struct OptionSet {
   std::set<std::string> valued;  // options that take a value, e.g. "--password"
   std::set<std::string> flags;   // options without a value, e.g. "--examples"
+  // Valued options that may be given more than once, e.g. "--invite".
+  std::set<std::string> repeated = {};
 };
 
 class Arguments {
@@ -28,11 +30,14 @@ class Arguments {
   bool Has(const std::string& flag) const { return flags_.count(flag) != 0; }
   std::optional<std::string> Value(const std::string& option) const;
   std::string ValueOr(const std::string& option, const std::string& fallback) const;
+  // Every value of a repeatable option, in command-line order.
+  std::vector<std::string> Values(const std::string& option) const;
 
  private:
   std::vector<std::string> positional_;
   std::set<std::string> flags_;
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> repeatedValues_;
 };
 
 }  // namespace velmora::tool

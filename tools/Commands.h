@@ -41,4 +41,11 @@ int RunReportCommand(const Arguments& args);  // FILE OUT: an address book's or 
 // MailMergeCommand.cpp
 int RunMailMerge(const Arguments& args);  // FILE
 
+// InviteCommand.cpp
+int RunInvite(const Arguments& args);  // FILE.cld
+
+// ExchangeCommands.cpp
+int RunShare(const Arguments& args);     // FILE POSITION
+int RunRegister(const Arguments& args);  // no positional words
+
 }  // namespace velmora::tool

@@ -21,11 +21,14 @@ namespace velmora::tool {
 
 namespace {
 
-constexpr std::string_view kKindRefusal = "Records are updated and deleted in address books and calendars only.";
+constexpr std::string_view kKindRefusal =
+    "Records are updated and deleted in address books, calendars and partner lists only.";
 
 // What the records of the file are called in messages.
 const char* Noun(const OpenedStore& opened) {
-  return opened.kind == format::FileKind::Calendar ? "event" : "contact";
+  if (opened.kind == format::FileKind::Calendar) return "event";
+  if (opened.kind == format::FileKind::Partners) return "partner";
+  return "contact";
 }
 
 // The connection and the position of the contact a command changes, with
@@ -62,7 +65,8 @@ ResultOf<Target> OpenTarget(const Arguments& args) {
   ResultOf<OpenedStore> opening = OpenWithPassword(args.positional()[0], args.ValueOr("--password", ""));
   if (!opening.ok()) return opening.result();
   Target target{std::move(opening).value(), position, id};
-  if (target.opened.kind != format::FileKind::Address && target.opened.kind != format::FileKind::Calendar) {
+  if (target.opened.kind != format::FileKind::Address && target.opened.kind != format::FileKind::Calendar &&
+      target.opened.kind != format::FileKind::Partners) {
     return Result::Fail(std::string(kKindRefusal));
   }
   RecordStore& store = *target.opened.store;

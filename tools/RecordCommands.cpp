@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "addressbook/model/ContactHistory.h"
 #include "addressbook/model/ContactSearch.h"
+#include "exchange/OutgoingBox.h"
 #include "resources/Strings.h"
 #include "store/RecordQuery.h"
 #include "tools/Commands.h"
@@ -76,7 +78,7 @@ ResultOf<int> SortOrderOption(const std::string& text) {
 // each; with rights (a contact history), only the entries of the contacts
 // they show.
 int PrintRecords(RecordStore& store, const RecordQuery& query, std::optional<format::FileKind> kind,
-                 const HistoryRights* rights = nullptr) {
+                 const HistoryRights* rights = nullptr, std::optional<uint64_t> sharedRecord = std::nullopt) {
   const RecordJsonWriter writer(BodyFields(kind));
   TextOutput out;
   Bytes record;
@@ -86,6 +88,7 @@ int PrintRecords(RecordStore& store, const RecordQuery& query, std::optional<for
     // A record deleted by another user since the scan is simply gone.
     if (!store.ReadRecordIfLive(record, position).ok()) continue;
     if (rights && !rights->Shows(GetU64(record.data() + history::kContactId))) continue;
+    if (sharedRecord && GetU64(record.data() + format::outbox::kRecordId) != *sharedRecord) continue;
     line.clear();
     writer.Append(line, record.data(), position);
     if (!out.Write(line)) break;
@@ -131,11 +134,23 @@ int RunList(const Arguments& args) {
     if (!order.ok()) return Fail(order.Message());
     sortOrder = order.value();
   }
+  std::optional<uint64_t> sharedRecord;
+  if (std::optional<std::string> idText = args.Value("--record")) {
+    uint64_t id = 0;
+    const auto [end, error] = std::from_chars(idText->data(), idText->data() + idText->size(), id);
+    if (idText->empty() || error != std::errc() || end != idText->data() + idText->size()) {
+      return Fail("--record must be a record id as `velmora list` prints it, not " + QuotedForMessage(*idText) + ".");
+    }
+    sharedRecord = id;
+  }
   std::optional<HistoryRights> rights;
   ResultOf<OpenedStore> opening = OpenForListing(args.positional()[0], args.ValueOr("--password", ""), rights);
   if (!opening.ok()) return Fail(opening.Message());
   OpenedStore opened = std::move(opening).value();
   RecordStore& store = *opened.store;
+  if (sharedRecord && opened.kind != format::FileKind::Outbox) {
+    return Fail("--record applies to outgoing boxes (FILE.tsi) only; list other files without it.");
+  }
   RecordQuery query;
   if (sortText || category) {
     if (opened.kind != format::FileKind::Address) {
@@ -148,7 +163,7 @@ int RunList(const Arguments& args) {
     query.AddMatchAll();
     if (Result ran = query.Run(store); !ran.ok()) return Fail(ran.Message());
   }
-  return PrintRecords(store, query, opened.kind, rights ? &*rights : nullptr);
+  return PrintRecords(store, query, opened.kind, rights ? &*rights : nullptr, sharedRecord);
 }
 
 int RunFind(const Arguments& args) {
@@ -175,7 +190,7 @@ int RunAdd(const Arguments& args) {
   FillOptions options;
   options.mayMarkConfidential = opened.accessLevel == kAccessOwner;
   std::optional<RecordLineReader> reader = RecordLineReader::For(store, opened.kind, options);
-  if (!reader) return Fail("Records can be added to address books and calendars only.");
+  if (!reader) return Fail("Records can be added to address books, calendars and partner lists only.");
   if (opened.accessLevel == kAccessReader) return Fail(LoadText(102));
 
   RecordSpool spool(reader->newRecord());

@@ -9,6 +9,7 @@
 #include "addressbook/model/ContactRecord.h"
 #include "store/RecordHeader.h"
 #include "tools/EventFields.h"
+#include "tools/ExchangeFields.h"
 #include "tools/HistoryFields.h"
 
 namespace velmora::tool {
@@ -80,6 +81,8 @@ FieldTable BodyFields(std::optional<FileKind> kind) {
   if (kind == FileKind::Address) return ContactJsonFields();
   if (kind == FileKind::Calendar) return EventFields();
   if (kind == FileKind::History) return HistoryFields();
+  if (kind == FileKind::Partners) return PartnerFields();
+  if (kind == FileKind::Outbox) return OutboxFields();
   return {};
 }
 
@@ -91,7 +94,7 @@ RecordLineReader::RecordLineReader(FileKind kind, Bytes newRecord, const FillOpt
 
 std::optional<RecordLineReader> RecordLineReader::For(std::optional<FileKind> kind, Bytes newRecord,
                                                       const FillOptions& options) {
-  if (kind != FileKind::Address && kind != FileKind::Calendar) return std::nullopt;
+  if (kind != FileKind::Address && kind != FileKind::Calendar && kind != FileKind::Partners) return std::nullopt;
   if (newRecord.size() != format::InfoOf(*kind).recordSize) return std::nullopt;
   return RecordLineReader(*kind, std::move(newRecord), options);
 }
@@ -103,6 +106,8 @@ std::optional<RecordLineReader> RecordLineReader::For(RecordStore& store, std::o
     InitContactRecord(store, record);
   } else if (kind == FileKind::Calendar) {
     InitEventForAdd(store, record);
+  } else if (kind == FileKind::Partners) {
+    store.InitRecord(record, format::InfoOf(FileKind::Partners).recordSize);
   } else {
     return std::nullopt;
   }
@@ -166,8 +171,11 @@ Result RecordLineReader::Fill(std::string_view line, const Bytes& base, Bytes& r
 
   record = base;
   if (Result filled = FillRecordFromJson(object, body_, options_, record.data()); !filled.ok()) return filled;
-  return kind_ == FileKind::Calendar ? FinishEventFromJson(object, record, fresh ? EventBase::New : EventBase::Stored)
-                                     : FinishContact(object, record);
+  if (kind_ == FileKind::Calendar) {
+    return FinishEventFromJson(object, record, fresh ? EventBase::New : EventBase::Stored);
+  }
+  if (kind_ == FileKind::Partners) return Result::Ok();  // a name and an address, nothing to derive
+  return FinishContact(object, record);
 }
 
 }  // namespace velmora::tool

@@ -21,7 +21,8 @@ FieldTable BodyFields(std::optional<format::FileKind> kind);
 
 class RecordLineReader {
  public:
-  // A reader for records of kind (address books and calendars; nullopt for
+  // A reader for records of kind (address books, calendars and partner
+  // lists; nullopt for
   // other kinds). newRecord is a new record of the kind with its defaults
   // (the store's header stamps, today's date and time); each line's record
   // starts as a copy of it with a fresh record id.

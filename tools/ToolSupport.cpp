@@ -3,6 +3,7 @@
 #include <array>
 #include <iostream>
 
+#include "exchange/PartnerList.h"
 #include "resources/Strings.h"
 #include "store/Settings.h"
 #include "tools/Interruption.h"
@@ -90,7 +91,13 @@ ResultOf<OpenedStore> OpenWithPassword(const std::string& path, const std::strin
   if (store->OpenFailed()) return store->OpenError();
   const std::optional<format::FileKind> kind = KindFromRecordSize(store->recordSize());
   ActAsProgramFor(kind);
-  const int accessLevel = store->GetAccessLevel();
+  int accessLevel = store->GetAccessLevel();
+  // Both programs open the partner list with its fixed password; so does
+  // the tool when it is given none.
+  if (accessLevel == kAccessNone && kind == format::FileKind::Partners && password.empty()) {
+    store->SetPassword(kPartnerListPassword);
+    accessLevel = store->GetAccessLevel();
+  }
   if (accessLevel == kAccessNone) return Result::Fail(LoadText(kMsgWrongPassword));
   return OpenedStore{std::move(store), kind, accessLevel};
 }

@@ -28,8 +28,8 @@ const std::vector<Command>& Commands() {
       {"create", "create [--kind address|calendar|history|partners|outbox] [--examples] FILE", 1,
        {{"--kind"}, {"--examples"}}, RunCreate},
       {"info", "info FILE", 1, {}, RunInfo},
-      {"list", "list FILE [--sort 1..10] [--category NAME] [--password P]", 1,
-       {{"--sort", "--category", "--password"}, {}}, RunList},
+      {"list", "list FILE [--sort 1..10] [--category NAME] [--record ID] [--password P]", 1,
+       {{"--sort", "--category", "--record", "--password"}, {}}, RunList},
       {"find", "find FILE TEXT [--category TEXT] [--password P]", 2, {{"--category", "--password"}, {}}, RunFind},
       {"add", "add FILE [--password P] < RECORDS", 1, {{"--password"}, {}}, RunAdd},
       {"update",
@@ -67,6 +67,17 @@ const std::vector<Command>& Commands() {
        "mailmerge FILE [--settings MailMerge.inf] [--message TEXT_FILE] [--id ID] [--time-limit MINUTES] "
        "[--password P]  (e-mail: stops after MINUTES, by default 10 plus 1 per message)",
        1, {{"--settings", "--message", "--id", "--time-limit", "--password"}, {}}, RunMailMerge},
+      {"invite",
+       "invite FILE.cld [--dry-run] [--settings MailMerge.inf] [--password P]  (sends the waiting invitations "
+       "and cancellations of the calendar's outgoing box as iCalendar e-mail)",
+       1, {{"--settings", "--password"}, {"--dry-run"}}, RunInvite},
+      {"share",
+       "share FILE POSITION [--subject S] [--invite \"Name <address>\"]... [--remove ADDRESS]... [--id ID] "
+       "[--password P]  (the Internet Events dialog: invites partners to the record and queues the invitations)",
+       2, {{"--subject", "--id", "--password"}, {}, {"--invite", "--remove"}}, RunShare},
+      {"register",
+       "register  (registers the e-mail address of Velmora.ini's \"Tessel Server\" section on its exchange server)",
+       0, {}, RunRegister},
       {"alarms", "alarms FILE [--at \"YYYY-MM-DD HH:MM\"] [--password P]", 1, {{"--at", "--password"}, {}},
        RunAlarms},
   };

@@ -14,6 +14,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TrayApplication.h"
 #include "tray/TrayMenu.h"
+#include "tray/TrayInvitations.h"
 #include "tray/TrayReminders.h"
 
 namespace velmora {
@@ -111,6 +112,9 @@ int RunTrayProgram(const QDBusConnection& sessionBus, const QDBusConnection& sys
     trayWatch.start();
   }
   reminders.Start();
+  // The invitations of shared events go out while the tray runs.
+  TrayInvitations invitations(sessionBus);
+  invitations.Start();
   const int code = QApplication::exec();
   if (sessionBus.isConnected() && sessionBus.interface()) {
     sessionBus.interface()->unregisterService(QString::fromLatin1(kTrayBusName));

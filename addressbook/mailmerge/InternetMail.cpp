@@ -867,7 +867,19 @@ int InternetMail::RESendMailPlus(const std::string& server, const std::string& f
   message += "Message-ID: <" + RandomHex() + "@" + DomainOf(envelopeFrom) + ">\r\n";
   message += "MIME-Version: 1.0\r\n";
   std::string text = CrLfLines(body);
-  if (encoding == 0 && !paths.empty()) {
+  if (!alternativeType_.empty()) {
+    const std::string boundary = "=_velmora_" + RandomHex();
+    message += "Content-Type: multipart/alternative;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
+    message += "This is a message in MIME format.\r\n";
+    message += "--" + boundary + "\r\n";
+    message += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+    message += QuotedPrintable(text);
+    if (!message.ends_with("\r\n")) message += "\r\n";
+    message += "--" + boundary + "\r\n";
+    message += "Content-Type: " + alternativeType_ + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    message += Base64Lines(alternative_);
+    message += "--" + boundary + "--\r\n";
+  } else if (encoding == 0 && !paths.empty()) {
     const std::string boundary = "=_velmora_" + RandomHex();
     message += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     message += "This is a message in MIME format.\r\n";

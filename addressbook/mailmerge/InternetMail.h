@@ -77,6 +77,15 @@ class InternetMail : public MailComponent {
   // instead of the system's store (a private mail server's own authority).
   void TrustCertificatesIn(const std::string& pemFile) { caFile_ = pemFile; }
   bool LoginArmed() const { return !pop3Host_.empty() || !userName_.empty(); }
+  // Another form of the text for the following messages: the message becomes
+  // multipart/alternative, the text first and this part (base64) after it,
+  // under contentType (such as "text/calendar; charset=UTF-8;
+  // method=REQUEST"). An empty contentType sends the text alone again.
+  // Attachments are not sent with it.
+  void SetAlternativePart(std::string contentType, std::string content) {
+    alternativeType_ = std::move(contentType);
+    alternative_ = std::move(content);
+  }
   // How many POP3 logins were made (for the job's checks).
   int pop3Logins() const { return pop3Logins_; }
 
@@ -103,6 +112,8 @@ class InternetMail : public MailComponent {
   bool passwordInClear_ = false;
   std::vector<std::string> resolve_;
   std::string caFile_;
+  std::string alternativeType_;
+  std::string alternative_;
   int pop3Logins_ = 0;
   MailStopCheck stop_;
 

@@ -444,7 +444,8 @@ TEST_F(ToolCalendarTest, OtherKindsListTheirRecordsButTakeNone) {
     const char* file;
     size_t keys;  // the 13 header keys, and the body keys of the kind
   };
-  for (const Case& c : {Case{"history", "book.adr.history", 13u + 5u}, Case{"partners", "Cardora.tb1", 13u}}) {
+  // (A partner list takes records too: see tool_exchange_test.)
+  for (const Case& c : {Case{"history", "book.adr.history", 13u + 5u}, Case{"outbox", "book.adr.tsi", 13u + 5u}}) {
     SCOPED_TRACE(c.kind);
     const std::string path = dir.File(c.file);
     Ok({"create", "--kind", c.kind, path});
@@ -459,7 +460,7 @@ TEST_F(ToolCalendarTest, OtherKindsListTheirRecordsButTakeNone) {
     EXPECT_EQ(listed[0].size(), c.keys);
     ToolRun add = Run({"add", path}, "{}\n");
     EXPECT_EQ(add.exitCode, 1);
-    EXPECT_NE(add.err.find("address books and calendars only"), std::string::npos);
+    EXPECT_NE(add.err.find("address books, calendars and partner lists only"), std::string::npos);
   }
 }
 

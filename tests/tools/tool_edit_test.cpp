@@ -60,6 +60,8 @@ TEST_F(ToolEditTest, BadInputAndPositionsAreRefusedWithoutAChange) {
   };
   const std::string partners = dir.File("partners.tb1");
   Ok({"create", "--kind", "partners", partners});
+  const std::string outbox = dir.File("book.adr.tsi");
+  Ok({"create", "--kind", "outbox", outbox});
   const Case cases[] = {
       {{"update", book, Pos(ann_)}, "", "No record on standard input"},
       {{"update", book, Pos(ann_)}, "{\"First_Name\": \"A\"}\n{\"First_Name\": \"B\"}\n", "line 2: a second record"},
@@ -68,8 +70,11 @@ TEST_F(ToolEditTest, BadInputAndPositionsAreRefusedWithoutAChange) {
       {{"update", book, "12x"}, "{}\n", "POSITION must be a record position"},
       {{"update", book, std::to_string(ann_["position"].get<uint64_t>() + 1)}, "{}\n", "no record at position"},
       {{"delete", book, "999999999"}, "", "no record at position"},
-      {{"delete", partners, "0"}, "", "address books and calendars only"},
-      {{"update", partners, "0"}, "{}\n", "address books and calendars only"},
+      {{"delete", partners, "0"}, "", "There is no record at position 0"},
+      {{"update", partners, "0"}, "{}\n", "There is no record at position 0"},
+      // The outgoing box is changed by sharing and sending only.
+      {{"delete", outbox, "0"}, "", "address books, calendars and partner lists only"},
+      {{"update", outbox, "0"}, "{}\n", "address books, calendars and partner lists only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[2] + " " + c.input);
