@@ -67,6 +67,13 @@ inline constexpr int kPreconditionFailed = 412;
 // A sync token the server no longer accepts (RFC 6578 valid-sync-token).
 bool IsInvalidSyncToken(const Result& failure);
 
+// One spelling of a resource's path for comparing and storing: a full
+// address becomes its path, percent-escapes are decoded (except an encoded
+// '/') and whatever a path may not hold is encoded again in upper-case hex,
+// so "/a%40b.vcf", "/a@b.vcf" and "http://host/a%40b.vcf" are the same href.
+// Every href these calls give back is in this form.
+std::string NormalizeHref(const std::string& href);
+
 class DavClient {
  public:
   explicit DavClient(DavOptions options);
