@@ -41,4 +41,7 @@ int RunReportCommand(const Arguments& args);  // FILE OUT: an address book's or 
 // MailMergeCommand.cpp
 int RunMailMerge(const Arguments& args);  // FILE
 
+// SyncCommand.cpp
+int RunSync(const Arguments& args);  // FILE --url URL
+
 }  // namespace velmora::tool

@@ -67,6 +67,12 @@ const std::vector<Command>& Commands() {
        "mailmerge FILE [--settings MailMerge.inf] [--message TEXT_FILE] [--id ID] [--time-limit MINUTES] "
        "[--password P]  (e-mail: stops after MINUTES, by default 10 plus 1 per message)",
        1, {{"--settings", "--message", "--id", "--time-limit", "--password"}, {}}, RunMailMerge},
+      {"sync",
+       "sync FILE --url URL [--user NAME] [--password-file F] [--collection PATH] [--dry-run]\n"
+       "      [--prefer local|server] [--force] [--insecure-http] [--password P]  (two-way sync with a CardDAV\n"
+       "      or CalDAV server; the server's password from F, else the desktop's keyring)",
+       1, {{"--url", "--user", "--password-file", "--collection", "--prefer", "--password"},
+           {"--dry-run", "--force", "--insecure-http"}}, RunSync},
       {"alarms", "alarms FILE [--at \"YYYY-MM-DD HH:MM\"] [--password P]", 1, {{"--at", "--password"}, {}},
        RunAlarms},
   };
