@@ -201,7 +201,11 @@ class Engine {
     if (!state_.syncToken.empty()) {
       Result r = client_.SyncCollection(href, state_.syncToken, changes);
       if (r.ok()) {
-        full = false;
+        // A server that answers "nothing changed" with the very token it
+        // was given may not have seen deletions (Xandikos, after the last
+        // member is deleted): the listing of ETags is asked then, one cheap
+        // request, so an emptied collection is never taken as unchanged.
+        full = changes.changed.empty() && changes.removed.empty() && changes.newToken == state_.syncToken;
       } else if (!IsInvalidSyncToken(r)) {
         return r;
       }
@@ -209,12 +213,13 @@ class Engine {
     std::set<std::string> listed;
     if (full) {
       changes = DavChanges{};
-      if (!collection_.syncToken.empty()) {
+      if (!collection_.syncToken.empty() && state_.syncToken.empty()) {
         if (Result r = client_.SyncCollection(href, "", changes); !r.ok()) return r;
       } else {
         std::vector<DavResource> all;
         if (Result r = client_.ListEtags(href, all); !r.ok()) return r;
         changes.changed = std::move(all);
+        changes.newToken = collection_.syncToken;
       }
     }
     newToken_ = changes.newToken;
@@ -427,19 +432,21 @@ class Engine {
       if (!done.ok()) return done;
     }
     // Only a sync that finished keeps the new token: an interrupted one
-    // starts again from the old token and finds what it did by content.
-    if (!newToken_.empty() || !state_.syncToken.empty()) state_.syncToken = newToken_;
+    // starts again from the old token and finds what it did by content, and
+    // one that left something for later keeps the old token so that the
+    // server lists it again.
+    if (!leftSomething_) state_.syncToken = newToken_;
     state_.collection = report_.collection;
     if (Result saved = state_.Save(store_.path()); !saved.ok()) return saved;
     (void)store_.Flush();
     return Result::Ok();
   }
 
+  // After each change applied on either side: the state learns it at once.
   Result Saved() {
+    if (options_.afterChange) options_.afterChange();
     state_.collection = report_.collection;
-    Result saved = state_.Save(store_.path());
-    if (saved.ok() && options_.afterChange) options_.afterChange();
-    return saved;
+    return state_.Save(store_.path());
   }
 
   std::string NewHref(uint64_t id) const { return collection_.href + RecordUid(id) + mapper_.extension(); }
@@ -453,6 +460,7 @@ class Engine {
   }
 
   void LeftForLater(uint64_t id, const std::string& why) {
+    leftSomething_ = true;
     ++report_.skippedLocked;
     report_.notes.push_back("Record " + std::to_string(id) + " " + why + "; it is synced next time.");
   }
@@ -471,6 +479,7 @@ class Engine {
     if (!put.ok()) {
       if (HttpStatusOf(put) == kPreconditionFailed) {
         // Changed on the server meanwhile: the next sync sees both changes.
+        leftSomething_ = true;
         report_.notes.push_back("Record " + std::to_string(id) + ": " + href +
                                 " changed on the server during the sync; it is compared again next time.");
         return Result::Ok();
@@ -550,6 +559,7 @@ class Engine {
           if (HttpStatusOf(deleted) == 404) {
             // Already gone.
           } else if (HttpStatusOf(deleted) == kPreconditionFailed) {
+            leftSomething_ = true;
             report_.notes.push_back(step.href + " changed on the server; it was not deleted and comes back "
                                                 "with the next sync.");
             // Forget the resource's ETag so the next sync takes its new
@@ -704,6 +714,7 @@ class Engine {
   size_t remoteCount_ = 0;
   std::vector<Step> steps_;
   std::map<uint64_t, std::string> adopted_;
+  bool leftSomething_ = false;
 };
 
 }  // namespace

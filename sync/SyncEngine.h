@@ -42,7 +42,8 @@ struct SyncOptions {
   bool force = false;
   // The share of either side a sync may delete without force.
   double deleteShare = 0.5;
-  // Called after each change applied (tests interrupt here).
+  // Called after each change applied to the server or the file and before
+  // the state records it (tests interrupt there, the worst moment).
   std::function<void()> afterChange;
 };
 
