@@ -168,7 +168,9 @@ class SyncServerTest : public ::testing::TestWithParam<DavServerKind> {
       if (NormalizeHref(r.href) != NormalizeHref(collection)) hrefs.push_back(r.href);
     }
     std::vector<DavResource> out;
-    if (!hrefs.empty()) EXPECT_TRUE(client.Multiget(collection, kind, hrefs, out).ok());
+    if (!hrefs.empty()) {
+      EXPECT_TRUE(client.Multiget(collection, kind, hrefs, out).ok());
+    }
     return out;
   }
   std::vector<DavResource> Cards() { return OnServer(collections_.book); }
