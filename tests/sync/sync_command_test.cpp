@@ -179,7 +179,9 @@ TEST_P(SyncCommandTest, KilledRunIsFinishedWithoutDuplicates) {
   kill(child, SIGKILL);
   const ToolRun killed = Finish(child, sandbox_.path());
   const size_t partly = OnServer();
+  EXPECT_EQ(killed.status, -SIGKILL) << "the run was killed, not finished";
   EXPECT_GE(partly, 1u);
+  EXPECT_LT(partly, size_t(kContacts));
   RecordProperty("uploaded_before_kill", std::to_string(partly));
 
   const ToolRun again = Velmora(Args());

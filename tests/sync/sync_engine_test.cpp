@@ -604,6 +604,50 @@ TEST_P(SyncServerTest, ReaderCannotSyncChangesIn) {
   EXPECT_EQ(report.fromServer.added, 1u);
 }
 
+// Without --collection: the one address book of the user, or, when there
+// are several (Xandikos makes one of its own), a refusal naming them all.
+TEST_P(SyncServerTest, CollectionIsFoundOrTheChoiceIsNamed) {
+  AddContact("Ada", "Byron");
+  DavClient client(Dav());
+  std::vector<DavCollection> books;
+  ASSERT_TRUE(client.Discover(DavKind::Contacts, books).ok());
+  ASSERT_GE(books.size(), 1u);
+  SyncOptions options = Options();
+  options.collection.clear();
+  SyncReport report;
+  const Result r = TrySync(book_, options, report);
+  if (books.size() == 1) {
+    ASSERT_TRUE(r.ok()) << r.Message();
+    EXPECT_EQ(report.toServer.added, 1u);
+    EXPECT_NE(report.collection.find(NormalizeHref(collections_.book)), std::string::npos) << report.collection;
+    EXPECT_EQ(Cards().size(), 1u);
+  } else {
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.what().find("--collection"), std::string::npos) << r.what();
+    for (const DavCollection& c : books) EXPECT_NE(r.what().find(c.href), std::string::npos) << r.what();
+    EXPECT_TRUE(Cards().empty());
+  }
+}
+
+TEST_P(SyncServerTest, AnotherCollectionIsRefusedUnlessForced) {
+  AddContact("Ada", "Byron");
+  (void)SyncBook();
+  const DavServer::Collections first = collections_;
+  collections_ = server_->NewCollections();
+  ASSERT_TRUE(collections_.ok());
+  SyncReport report;
+  const Result refused = TrySync(book_, Options(), report);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.what().find("--force"), std::string::npos) << refused.what();
+  EXPECT_TRUE(Cards().empty());
+  SyncOptions forced = Options();
+  forced.force = true;
+  const SyncReport done = SyncBook(forced);
+  EXPECT_EQ(done.toServer.added, 1u);
+  EXPECT_EQ(Cards().size(), 1u);
+  EXPECT_EQ(Contacts().size(), 1u);
+}
+
 TEST_P(SyncServerTest, MissingCollectionIsTold) {
   SyncOptions options = Options();
   options.collection = collections_.book + "missing/";
