@@ -562,6 +562,7 @@ Result DavClient::Impl::Send(const Request& request, Response& response) {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+  if (options.onRequest) options.onRequest(request.method, full);
   CURLcode code = curl_easy_perform(curl);
   // The handle must not keep pointers into this call's locals.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -32,6 +32,9 @@ struct DavOptions {
   // Asked between requests and during transfers; true ends the running
   // request with a failure that says it was cancelled.
   std::function<bool()> cancelled;
+  // Told of each request as it goes out (its method and address, never the
+  // password), for a log of what the sync did.
+  std::function<void(const std::string& method, const std::string& url)> onRequest;
 };
 
 // A collection found by discovery or named by the user.

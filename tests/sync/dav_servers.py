@@ -145,12 +145,29 @@ class DavServer:
                 return False
             try:
                 status, _, _ = self.request("PROPFIND", "/", headers={"Depth": "0"})
-                if status < 500:
+                # Another test's server may have taken the port meanwhile:
+                # only our own process's answer counts.
+                if status < 500 and self._listens_itself():
                     return True
             except OSError:
                 pass
             time.sleep(0.1)
         return False
+
+    def _listens_itself(self):
+        """Whether the port's listening socket belongs to the started process."""
+        inodes = set()
+        try:
+            with open("/proc/net/tcp") as f:
+                for line in f.readlines()[1:]:
+                    fields = line.split()
+                    local, state, inode = fields[1], fields[3], fields[9]
+                    if state == "0A" and int(local.split(":")[1], 16) == self.port:
+                        inodes.add("socket:[%s]" % inode)
+            fds = "/proc/%d/fd" % self.process.pid
+            return any(os.readlink(os.path.join(fds, fd)) in inodes for fd in os.listdir(fds))
+        except OSError:
+            return False
 
     def _log_tail(self):
         try:
