@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -669,6 +671,52 @@ TEST_P(SyncServerTest, WrongPasswordIsTold) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(HttpStatusOf(failed), 401) << failed.Message();
   EXPECT_TRUE(Cards().empty());
+}
+
+// What another program's client (vdirsyncer, python3-caldav) reads of what
+// the sync put on the server.
+std::string ReadWithOtherClient(const std::string& kind, const std::string& url, const DavServer& server,
+                                const std::string& work) {
+  const std::string script =
+      (std::filesystem::path(VELMORA_DAV_SERVERS_SCRIPT).parent_path() / "read_with_other_client.py").string();
+  const std::string command = "/usr/bin/python3 '" + script + "' " + kind + " '" + url + "' '" + server.user() +
+                              "' '" + server.password() + "' '" + work + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out = "FAILED: " + out;
+  return out;
+}
+
+TEST_P(SyncServerTest, AnotherClientReadsWhatTheSyncPut) {
+  const uint64_t ada = AddContact("Ada", "Byron", "Notes, with; punctuation");
+  uint64_t weekly = 0;
+  {
+    RecordStore store(calendar_, "");
+    EventRecord event = NewEventRecord(store);
+    ASSERT_TRUE(EventFromServerObject(Fixture("web-event.ics"), event).ok());
+    event.setSubject("Our weekly");
+    weekly = event.id();
+    ASSERT_TRUE(store.AddRecord(event.bytes()).ok());
+  }
+  EXPECT_EQ(SyncBook().toServer.added, 1u);
+  EXPECT_EQ(Sync(calendar_, Options(true)).toServer.added, 1u);
+
+  const std::string cards =
+      ReadWithOtherClient("cards", server_->url() + collections_.book, *server_, sandbox_.File("vdirsyncer"));
+  EXPECT_NE(cards.find("UID:" + RecordUid(ada)), std::string::npos) << cards;
+  EXPECT_NE(cards.find("FN:Ada Byron"), std::string::npos) << cards;
+  EXPECT_NE(cards.find("NOTE:Notes\\, with\\; punctuation"), std::string::npos) << cards;
+  const std::string events =
+      ReadWithOtherClient("events", server_->url() + collections_.calendar, *server_, sandbox_.File("caldav"));
+  EXPECT_NE(events.find("UID:" + RecordUid(weekly)), std::string::npos) << events;
+  EXPECT_NE(events.find("SUMMARY:Our weekly"), std::string::npos) << events;
+  EXPECT_NE(events.find("RRULE:FREQ=WEEKLY"), std::string::npos) << events;
+  EXPECT_NE(events.find("BEGIN:VALARM"), std::string::npos) << events;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncServerTest, ::testing::ValuesIn(testing::AllDavServerKinds()),
