@@ -271,6 +271,31 @@ class Engine {
     return Result::Ok();
   }
 
+  // A resource that left one href and came back under another with the
+  // same UID (a client that moved or re-created it) is the same record:
+  // its entry follows it, and it counts as changed, not as a delete and an
+  // add.
+  void FollowMovedResources() {
+    std::map<std::string, uint64_t> goneByUid;
+    for (const auto& [id, entry] : state_.records) {
+      if (!entry.uid.empty() && removed_.count(entry.href)) goneByUid[entry.uid] = id;
+    }
+    if (goneByUid.empty()) return;
+    for (const auto& [h, remote] : remote_) {
+      if (state_.ByHref(h)) continue;
+      Bytes scratch(store_.recordSize(), 0);
+      std::string uid;
+      if (!mapper_.FromBody(remote.body, scratch, &uid).ok() || uid.empty()) continue;
+      const auto gone = goneByUid.find(uid);
+      if (gone == goneByUid.end()) continue;
+      SyncEntry& entry = state_.records[gone->second];
+      removed_.erase(entry.href);
+      entry.href = h;
+      entry.etag.clear();
+      goneByUid.erase(gone);
+    }
+  }
+
   // The hash of a server body as a record; empty when it cannot be read.
   std::string RemoteHash(const std::string& body) {
     Bytes record(store_.recordSize(), 0);
@@ -299,6 +324,7 @@ class Engine {
   };
 
   Result Plan() {
+    FollowMovedResources();
     std::set<uint64_t> inState;
     for (const auto& [id, entry] : state_.records) {
       inState.insert(id);

@@ -264,6 +264,30 @@ TEST_P(SyncServerTest, EditOnEachSideGoesToTheOther) {
   EXPECT_EQ(adaThere.Text(c::kJobTitle), "Countess");
 }
 
+// A card moved to another href by a client (the same UID) is the same
+// record, changed, not a record deleted and another added.
+TEST_P(SyncServerTest, CardUnderANewHrefWithItsUidIsTheSameRecord) {
+  const std::string old = PutCard("moving.vcf", Card("moving-uid", "Maja", "Lindqvist"));
+  (void)SyncBook();
+  std::vector<Contact> before = Contacts();
+  ASSERT_EQ(before.size(), 1u);
+  DavClient client(Dav());
+  ASSERT_TRUE(client.Delete(old, "").ok());
+  PutCard("moved.vcf", Card("moving-uid", "Maja", "Lindqvist", "TITLE:Engineer\r\n"));
+  const SyncReport report = SyncBook();
+  EXPECT_EQ(report.fromServer.deleted, 0u);
+  EXPECT_EQ(report.fromServer.added, 0u);
+  EXPECT_EQ(report.fromServer.changed, 1u);
+  const std::vector<Contact> after = Contacts();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].Id(), before[0].Id());
+  EXPECT_EQ(after[0].Text(c::kJobTitle), "Engineer");
+  SyncState state;
+  ASSERT_TRUE(SyncState::Load(book_, state).ok());
+  ASSERT_EQ(state.records.size(), 1u);
+  EXPECT_EQ(state.records.begin()->second.href, NormalizeHref(collections_.book + "moved.vcf"));
+}
+
 TEST_P(SyncServerTest, DeleteOnEachSideGoesToTheOther) {
   const uint64_t ada = AddContact("Ada", "Byron");
   AddContact("Alan", "Turing");
