@@ -8,17 +8,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "addressbook/mailmerge/LibsecretStore.h"
 #include "addressbook/model/Contact.h"
 #include "store/RecordHeader.h"
 #include "sync/DavClient.h"
 #include "tests/support/Files.h"
 #include "tests/support/Records.h"
 #include "tests/support/Sandbox.h"
+#include "tests/mailmerge/PrivateSessionBus.h"
 #include "tests/sync/DavServers.h"
 
 namespace velmora::sync {
@@ -192,6 +196,34 @@ TEST_P(SyncCommandTest, KilledRunIsFinishedWithoutDuplicates) {
   ASSERT_EQ(third.status, 0) << third.err;
   EXPECT_NE(third.out.find("To the server: added 0, changed 0, deleted 0"), std::string::npos) << third.out;
   EXPECT_NE(third.out.find("From the server: added 0, changed 0, deleted 0"), std::string::npos) << third.out;
+}
+
+// Without --password-file the password comes from the desktop's keyring,
+// under the account NAME@host:port.
+TEST_P(SyncCommandTest, PasswordComesFromTheKeyring) {
+  if (!server_->checksPassword()) GTEST_SKIP() << "this server takes any password";
+  if (::access(testing::kDbusDaemon, X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+  if (::access(testing::kGnomeKeyringDaemon, X_OK) != 0) GTEST_SKIP() << "gnome-keyring is not installed";
+  testing::PrivateSessionBus bus(sandbox_.File("session"));
+  ASSERT_TRUE(bus.running());
+  ASSERT_TRUE(bus.StartKeyring());
+  testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  LibsecretStore secrets(std::chrono::seconds(10));
+  for (int i = 0; i < 100 && !secrets.Available(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(secrets.Available());
+  AddContacts(1);
+  std::vector<std::string> args = Args();
+  args.resize(args.size() - 2);  // no --password-file
+  {
+    const ToolRun run = Velmora(args);
+    EXPECT_EQ(run.status, 1) << "nothing in the keyring yet: " << run.out;
+    EXPECT_NE(run.err.find("401"), std::string::npos) << run.err;
+  }
+  const std::string host = server_->url().substr(server_->url().find("://") + 3);
+  ASSERT_TRUE(secrets.Store(server_->user() + "@" + host, server_->password()).ok());
+  const ToolRun run = Velmora(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(OnServer(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncCommandTest, ::testing::ValuesIn(testing::AllDavServerKinds()),
