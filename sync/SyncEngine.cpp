@@ -421,6 +421,24 @@ class Engine {
     return Result::Ok();
   }
 
+  // Takes back the count of a planned step that was not done.
+  void Uncount(const Step& s) {
+    const auto down = [](size_t& n) {
+      if (n > 0) --n;
+    };
+    switch (s.action) {
+      case Action::PushNew: down(report_.toServer.added); break;
+      case Action::PushChange: down(adopted_.count(s.id) ? report_.toServer.added : report_.toServer.changed); break;
+      case Action::PushDelete: down(report_.toServer.deleted); break;
+      case Action::PullNew: down(report_.fromServer.added); break;
+      case Action::PullChange: down(report_.fromServer.changed); break;
+      case Action::PullDelete: down(report_.fromServer.deleted); break;
+      case Action::Conflict: down(report_.conflicts); break;
+      case Action::Pair:
+      case Action::Forget: break;
+    }
+  }
+
   // The mass-delete guard.
   Result Guard() {
     if (options_.force) return Result::Ok();
@@ -454,8 +472,10 @@ class Engine {
 
   Result Apply() {
     for (const Step& step : steps_) {
+      skipped_ = false;
       Result done = ApplyStep(step);
       if (!done.ok()) return done;
+      if (skipped_) Uncount(step);
     }
     // Only a sync that finished keeps the new token: an interrupted one
     // starts again from the old token and finds what it did by content, and
@@ -487,6 +507,7 @@ class Engine {
 
   void LeftForLater(uint64_t id, const std::string& why) {
     leftSomething_ = true;
+    skipped_ = true;
     ++report_.skippedLocked;
     report_.notes.push_back("Record " + std::to_string(id) + " " + why + "; it is synced next time.");
   }
@@ -506,6 +527,7 @@ class Engine {
       if (HttpStatusOf(put) == kPreconditionFailed) {
         // Changed on the server meanwhile: the next sync sees both changes.
         leftSomething_ = true;
+        skipped_ = true;
         report_.notes.push_back("Record " + std::to_string(id) + ": " + href +
                                 " changed on the server during the sync; it is compared again next time.");
         return Result::Ok();
@@ -552,7 +574,11 @@ class Engine {
           LeftForLater(step.id, "is being edited by another user");
           return Result::Ok();
         }
-        if (!StillThere(step.id, read)) return Result::Ok();  // deleted meanwhile: next time
+        if (!StillThere(step.id, read)) {
+          // Deleted meanwhile, or not this user's to read: next time.
+          skipped_ = true;
+          return Result::Ok();
+        }
         if (step.action == Action::PushNew) {
           state_.records.erase(step.id);
           const std::string href = NewHref(step.id);
@@ -586,6 +612,7 @@ class Engine {
             // Already gone.
           } else if (HttpStatusOf(deleted) == kPreconditionFailed) {
             leftSomething_ = true;
+            skipped_ = true;
             report_.notes.push_back(step.href + " changed on the server; it was not deleted and comes back "
                                                 "with the next sync.");
             // Forget the resource's ETag so the next sync takes its new
@@ -636,7 +663,7 @@ class Engine {
     SyncEntry entry;
     if (Result mapped = mapper_.FromBody(remote.body, record, &entry.uid); !mapped.ok()) {
       report_.notes.push_back(step.href + " was not read: " + mapped.what());
-      if (report_.fromServer.added > 0) --report_.fromServer.added;
+      skipped_ = true;
       return Result::Ok();
     }
     if (step.id != 0) {
@@ -676,13 +703,12 @@ class Engine {
       case ContactStep::Done:
         break;
       case ContactStep::Locked:
-        if (report_.fromServer.changed > 0) --report_.fromServer.changed;
         LeftForLater(step.id, "is being edited by another user (changed on the server)");
         return Result::Ok();
       case ContactStep::Failed:
         return change.failure;
       default:
-        if (report_.fromServer.changed > 0) --report_.fromServer.changed;
+        skipped_ = true;
         if (!failure.empty()) {
           report_.notes.push_back(step.href + " was not read: " + failure);
         } else {
@@ -707,6 +733,7 @@ class Engine {
     std::string uid;
     if (Result mapped = mapper_.FromBody(remote.body, record, &uid); !mapped.ok()) {
       report_.notes.push_back(step.href + " was not read: " + mapped.what());
+      skipped_ = true;
       return Result::Ok();
     }
     const std::string note = ConflictNote(step.href, step.id);
@@ -741,6 +768,7 @@ class Engine {
   std::vector<Step> steps_;
   std::map<uint64_t, std::string> adopted_;
   bool leftSomething_ = false;
+  bool skipped_ = false;  // the step being applied was left undone
 };
 
 }  // namespace

@@ -614,6 +614,30 @@ TEST_P(SyncServerTest, RecordUnderAnotherUsersLockIsSyncedNextTime) {
   EXPECT_EQ(Contacts()[0].Text(c::kJobTitle), "Countess");
 }
 
+TEST_P(SyncServerTest, LocalChangeUnderAnotherUsersLockGoesUpNextTime) {
+  const uint64_t ada = AddContact("Ada", "Byron");
+  (void)SyncBook();
+  ChangeContact(ada, [](Contact& k) { k.SetText(c::kJobTitle, "Countess"); });
+  {
+    RecordStore other(book_, "");
+    EditLock lock(other, PositionOf(book_, ada));
+    ASSERT_TRUE(lock.held());
+    const SyncReport report = SyncBook();
+    EXPECT_EQ(report.skippedLocked, 1u);
+    EXPECT_EQ(report.toServer.changed, 0u) << "what was not done is not counted";
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_NE(report.notes[0].find(std::to_string(ada)), std::string::npos) << report.notes[0];
+    const std::vector<DavResource> cards = Cards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].body.find("Countess"), std::string::npos);
+  }
+  const SyncReport later = SyncBook();
+  EXPECT_EQ(later.toServer.changed, 1u);
+  const std::vector<DavResource> cards = Cards();
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_NE(cards[0].body.find("Countess"), std::string::npos);
+}
+
 TEST_P(SyncServerTest, ReaderCannotSyncChangesIn) {
   {
     RecordStore store(book_, "");
