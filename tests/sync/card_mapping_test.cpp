@@ -157,6 +157,22 @@ TEST(CardMapping, EditsReplaceOnlyWhatChanged) {
   }
 }
 
+TEST(CardMapping, AndroidCardKeepsItsOwnLinesThroughAnEdit) {
+  const std::string card = Fixture("android-card.vcf");
+  ASSERT_FALSE(card.empty());
+  Contact contact = FromCard(card);
+  EXPECT_EQ(contact.Text(c::kHomeEmail), "chidi@example.org");
+  contact.SetText(c::kHomeEmail, "chidi@new.example.org");
+  const std::string out = CardForServer(contact, card, "ignored");
+  EXPECT_TRUE(HasLine(out, "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Chi;1;;;;;;;;;;;;;")) << out;
+  EXPECT_TRUE(HasLine(out, "TEL;TYPE=CELL:+234 803 555 0101"));
+  EXPECT_TRUE(HasLine(out, "BDAY:1985-04-12"));
+  EXPECT_FALSE(HasLine(out, "EMAIL;TYPE=HOME:chidi@example.org"));
+  EXPECT_EQ(CountNamed(out, "EMAIL"), 1);
+  EXPECT_EQ(CountNamed(out, "PHOTO"), 1);
+  EXPECT_EQ(FromCard(out).Text(c::kHomeEmail), "chidi@new.example.org");
+}
+
 TEST(CardMapping, NewCardCarriesTheRecordsUid) {
   Contact contact;
   contact.SetText(c::kFirstName, "Ada");
