@@ -345,6 +345,22 @@ TEST_P(SyncServerTest, ConflictKeepsLocalAndAddsTheServersVersion) {
   }
   EXPECT_EQ(countess, 1);
   EXPECT_EQ(mathematician, 1);
+
+  // The next sync sends both versions up, without a new conflict.
+  const SyncReport next = SyncBook();
+  EXPECT_EQ(next.conflicts, 0u);
+  EXPECT_EQ(next.toServer.changed, 1u);
+  EXPECT_EQ(next.toServer.added, 1u);
+  cards = Cards();
+  ASSERT_EQ(cards.size(), 2u);
+  std::vector<std::string> titles;
+  for (const DavResource& r : cards) {
+    Contact k;
+    ASSERT_TRUE(ContactFromServerCard(r.body, k).ok());
+    titles.push_back(k.Text(c::kJobTitle));
+  }
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Countess", "Mathematician"}));
 }
 
 struct PreferCase {
