@@ -737,6 +737,52 @@ class CannedAnswerTest : public ::testing::Test {
   std::vector<std::string> requests_;
 };
 
+TEST(CannedDiscoveryTest, CalendarsWithoutEventsAreLeftOut) {
+  testing::TempDir home;
+  std::string folder = home.File("server");
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/root.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:"><response><href>/</href><propstat><prop>
+ <current-user-principal><href>/principals/me/</href></current-user-principal>
+</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)"));
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/principal.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><response><href>/principals/me/</href>
+ <propstat><prop><C:calendar-home-set><href>/calendars/me/</href></C:calendar-home-set></prop>
+ <status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)"));
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/home.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:R="urn:ietf:params:xml:ns:carddav">
+ <response><href>/calendars/me/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>work/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  <displayname>Work</displayname><sync-token>t-work</sync-token>
+  <C:supported-calendar-component-set><C:comp name="VEVENT"/><C:comp name="VTODO"/></C:supported-calendar-component-set>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/calendars/me/tasks/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  <C:supported-calendar-component-set><C:comp name="VTODO"/></C:supported-calendar-component-set>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/calendars/me/plain/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  </prop><status>HTTP/1.1 200 OK</status></propstat>
+  <propstat><prop><C:supported-calendar-component-set/></prop><status>HTTP/1.1 404 Not Found</status></propstat></response>
+ <response><href>/calendars/me/book/</href><propstat><prop><resourcetype><collection/><R:addressbook/></resourcetype>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+</multistatus>)"));
+  ScriptedServer server(folder, {"/=207:@root.xml", "/principals/me/=207:@principal.xml",
+                                 "/calendars/me/=207:@home.xml"});
+  ASSERT_TRUE(server.ready());
+  DavOptions options;
+  options.baseUrl = server.url();
+  DavClient client(options);
+  std::vector<DavCollection> found;
+  Result r = client.Discover(DavKind::Events, found);
+  ASSERT_TRUE(r.ok()) << r.Message();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].href, "/calendars/me/work/");
+  EXPECT_EQ(found[0].displayName, "Work");
+  EXPECT_EQ(found[0].syncToken, "t-work");
+  EXPECT_EQ(found[0].kind, DavKind::Events);
+  EXPECT_EQ(found[1].href, "/calendars/me/plain/");
+}
+
 TEST_F(CannedAnswerTest, ListEtagsReadsAnyPrefixAndSpellingOfHrefs) {
   ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0" encoding="utf-8"?>
 <x:multistatus xmlns:x="DAV:">
