@@ -48,4 +48,7 @@ int RunInvite(const Arguments& args);  // FILE.cld
 int RunShare(const Arguments& args);     // FILE POSITION
 int RunRegister(const Arguments& args);  // no positional words
 
+// SyncCommand.cpp
+int RunSync(const Arguments& args);  // FILE --url URL
+
 }  // namespace velmora::tool

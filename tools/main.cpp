@@ -78,6 +78,12 @@ const std::vector<Command>& Commands() {
       {"register",
        "register  (registers the e-mail address of Velmora.ini's \"Tessel Server\" section on its exchange server)",
        0, {}, RunRegister},
+      {"sync",
+       "sync FILE --url URL [--user NAME] [--password-file F] [--collection PATH] [--dry-run]\n"
+       "      [--prefer local|server] [--force] [--insecure-http] [--password P]  (two-way sync with a CardDAV\n"
+       "      or CalDAV server; the server's password from F, else the desktop's keyring)",
+       1, {{"--url", "--user", "--password-file", "--collection", "--prefer", "--password"},
+           {"--dry-run", "--force", "--insecure-http"}}, RunSync},
       {"alarms", "alarms FILE [--at \"YYYY-MM-DD HH:MM\"] [--password P]", 1, {{"--at", "--password"}, {}},
        RunAlarms},
   };

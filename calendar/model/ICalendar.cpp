@@ -1002,6 +1002,31 @@ Result ImportICalendar(RecordStore& store, std::string_view fileBytes, ImportCou
   return ImportICalendar(store, input, counts, progress);
 }
 
+Result EventFromICalendar(std::string_view object, EventRecord& event, std::string* keptInPart) {
+  QuietLibical();
+  if (object.find('\0') != std::string_view::npos) return Result::Fail("The event holds a NUL byte");
+  const std::string text(object);
+  CompPtr parsed(icalparser_parse_string(text.c_str()));
+  if (!parsed) return Result::Fail("The event could not be read");
+  icalcomponent* master = nullptr;
+  if (icalcomponent_isa(parsed.get()) == ICAL_VEVENT_COMPONENT) {
+    master = parsed.get();
+  } else {
+    for (icalcomponent* ev = icalcomponent_get_first_component(parsed.get(), ICAL_VEVENT_COMPONENT); ev;
+         ev = icalcomponent_get_next_component(parsed.get(), ICAL_VEVENT_COMPONENT)) {
+      if (!icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
+        master = ev;
+        break;
+      }
+    }
+  }
+  if (!master) return Result::Fail("The object holds no event (VEVENT)");
+  ParsedEvent result = FillEvent(master, event);
+  if (!result.ok) return Result::Fail("The event could not be read: " + result.reason);
+  if (keptInPart) *keptInPart = result.losses.Joined();
+  return Result::Ok();
+}
+
 Result ExportICalendar(RecordStore& store, const ExportOptions& options, const std::string& path) {
   std::vector<SelectedEvent> events;
   if (Result selected = SelectEvents(store, options, events); !selected) return selected;

@@ -65,6 +65,14 @@ inline constexpr size_t kICalendarMaxZones = size_t(4) << 20;
 inline constexpr std::string_view kNotAnICalendarFile =
     "The file is not an iCalendar file: expected BEGIN:VCALENDAR on its first line.";
 
+// The event of one iCalendar object as a server keeps it (one VCALENDAR
+// with its VTIMEZONEs and one event, perhaps with exceptions): its first
+// VEVENT without a RECURRENCE-ID, read as the import reads an event, into
+// event (a new record whose header the caller has filled). keptInPart, when
+// given, receives what the record could not hold. A failure says why the
+// object holds no event that can be read.
+Result EventFromICalendar(std::string_view object, EventRecord& event, std::string* keptInPart = nullptr);
+
 // Imports the events of an iCalendar file into a calendar. counts tells
 // what was read (linesRead counts the events), added, skipped as duplicate
 // (the calendar import's duplicate test, also against events added earlier
