@@ -39,6 +39,10 @@ namespace velmora {
 
 class RecordStore;
 
+// The toolbar button of "Synchronize...": its bitmap and its label.
+inline constexpr int kSyncToolBitmap = 2006;
+inline constexpr const char* kSyncToolText = "Sync";
+
 // What a file syncs with: an address book's contacts with an address book
 // on the server, a calendar's events with a calendar.
 enum class SyncKind { Contacts, Events };

@@ -13,6 +13,7 @@
 #include "shell/IntroPane.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SuiteApp.h"
+#include "shell/SyncWindows.h"
 #include "store/Dates.h"
 #include "toolkit/TesselPane.h"
 #include "toolkit/TesselToolBar.h"
@@ -37,6 +38,12 @@ bool AlmanorMainWindow::CreatePanes() {
   ringer_ = new AlarmRinger(this);
   connect(ringer_, &AlarmRinger::openEvent, this, &AlmanorMainWindow::ShowEvent);
   SetTimer(kAlarmTimer, kAlarmMilliseconds);
+  // "Synchronize..." and the periodic sync; the views show what a run
+  // changed.
+  sync_ = new SyncController(this, SyncKind::Events,
+                             {[this] { return store(); }, [this] {
+                                if (calendar_ && store()) calendar_->Reload();
+                              }});
   return true;
 }
 
@@ -51,7 +58,13 @@ void AlmanorMainWindow::AddToolBarButtons(TesselToolBar& toolBar) {
       {kCmdEditEvent, 2002, 3001, false},   {kCmdDeleteEvent, 2003, 3002, false},
       {kCmdFind, 2004, 3003, false},        {kCmdHelpMenu, 2005, 3005, true},
   };
-  for (const Button& b : kButtons) toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  for (const Button& b : kButtons) {
+    // "Sync" goes last before "Help".
+    if (b.command == kCmdHelpMenu) {
+      toolBar.AddButton({kCmdSynchronize, kSyncToolBitmap, QString::fromLatin1(kSyncToolText), false});
+    }
+    toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  }
 }
 
 AcceleratorTable AlmanorMainWindow::Accelerators() const { return AcceleratorCommand; }
@@ -137,6 +150,7 @@ void AlmanorMainWindow::HandleCommand(const Command& command) {
       break;
     }
     case kCmdHelpContents: (void)OpenHelp(AlmanorApp::kHelpPage); break;
+    case kCmdSynchronize: sync_->RunByHand(); break;
     // The written texts: the report, the import and the export of events.
     case kCmdPrintReport:
     case kCmdImport:
