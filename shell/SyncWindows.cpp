@@ -463,7 +463,7 @@ Result SyncJob::Take(SyncSummary& summary) {
 // --- The command and the periodic sync ---------------------------------------
 
 SyncController::SyncController(QWidget* window, SyncKind kind, Hooks hooks)
-    : QObject(window), window_(window), kind_(kind), hooks_(std::move(hooks)), timer_(new QTimer(this)) {
+    : QObject(window), window_(window), kind_(kind), hooks_(std::move(hooks)), timer_(new QTimer(this)), now_(&Now) {
   timer_->setInterval(kMinuteMilliseconds);
   connect(timer_, &QTimer::timeout, this, &SyncController::Tick);
   timer_->start();
@@ -573,7 +573,7 @@ void SyncController::RunWithWindow(SyncRequest request) {
       result = job.Take(summary);
     }
     std::erase_if(lastRun_, [&](const auto& entry) { return entry.first == key; });
-    lastRun_.emplace_back(key, Now());
+    lastRun_.emplace_back(key, now_());
     if (hooks_.reload) hooks_.reload();
     if (!window_) return;
     if (!result.ok()) {
@@ -602,7 +602,7 @@ void SyncController::Tick() {
   const int level = store->GetAccessLevel();
   if (level != kAccessOwner && level != kAccessAssistant) return;
   const std::string key = SyncSettingsKey(store->path());
-  const qint64 now = Now();
+  const qint64 now = now_();
   auto last = std::find_if(lastRun_.begin(), lastRun_.end(), [&](const auto& entry) { return entry.first == key; });
   if (last == lastRun_.end()) {
     // The interval counts from when the file was first seen open.

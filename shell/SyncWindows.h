@@ -252,6 +252,9 @@ class SyncController : public QObject {
   // The password store (the desktop's secret service unless a test gives
   // one).
   void SetPasswordStore(std::unique_ptr<SyncPasswordStore> store);
+  // The clock the intervals are measured on, in milliseconds (the steady
+  // clock unless a test gives one).
+  void SetClock(std::function<qint64()> now) { now_ = std::move(now); }
 
  private:
   SyncRequest RequestFor(RecordStore& store, const SyncSettings& settings, const std::string& password) const;
@@ -272,6 +275,7 @@ class SyncController : public QObject {
   // When each file (by its key) was last synced, in milliseconds of the
   // steady clock.
   std::vector<std::pair<std::string, qint64>> lastRun_;
+  std::function<qint64()> now_;
   std::string reportedFailure_;
 };
 
