@@ -11,6 +11,7 @@ packages=(
   shared-mime-info desktop-file-utils bash-completion
   libcurl4-openssl-dev libidn2-dev libsecret-1-dev openssl python3-aiosmtpd python3-vobject
   libical-dev python3-icalendar
+  libxml2-dev radicale xandikos vdirsyncer python3-caldav
   libreoffice-writer-nogui libreoffice-base-nogui python3-uno xdg-utils gnome-keyring
 )
 

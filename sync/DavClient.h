@@ -32,6 +32,9 @@ struct DavOptions {
   // Asked between requests and during transfers; true ends the running
   // request with a failure that says it was cancelled.
   std::function<bool()> cancelled;
+  // Told of each request as it goes out (its method and address, never the
+  // password), for a log of what the sync did.
+  std::function<void(const std::string& method, const std::string& url)> onRequest;
 };
 
 // A collection found by discovery or named by the user.
@@ -66,6 +69,13 @@ int HttpStatusOf(const Result& failure);
 inline constexpr int kPreconditionFailed = 412;
 // A sync token the server no longer accepts (RFC 6578 valid-sync-token).
 bool IsInvalidSyncToken(const Result& failure);
+
+// One spelling of a resource's path for comparing and storing: a full
+// address becomes its path, percent-escapes are decoded (except an encoded
+// '/') and whatever a path may not hold is encoded again in upper-case hex,
+// so "/a%40b.vcf", "/a@b.vcf" and "http://host/a%40b.vcf" are the same href.
+// Every href these calls give back is in this form.
+std::string NormalizeHref(const std::string& href);
 
 class DavClient {
  public:
