@@ -22,6 +22,7 @@
 #include "resources/Strings.h"
 #include "shell/MessageBoxes.h"
 #include "store/RecordStore.h"
+#include "sync/DavClient.h"
 
 namespace velmora {
 
@@ -29,9 +30,6 @@ namespace {
 
 constexpr const char* kNotAvailable =
     "Synchronizing with a server is not available in this version of the program.";
-constexpr const char* kFindNotAvailable =
-    "Finding collections on a server is not available in this version of the program.\r\n"
-    "Type the collection's path on the server instead.";
 constexpr const char* kNoServer = "Type the server's address, for example https://dav.example.org/.";
 constexpr const char* kNoCollection = "Choose the collection to synchronize with (\"Find collections\" lists them).";
 constexpr const char* kPlainHttpRefused =
@@ -52,8 +50,29 @@ SyncRun& InstalledRun() {
   static SyncRun run;
   return run;
 }
+// The search of the CardDAV/CalDAV client: the collections of the kind
+// under the user's home on the server.
+Result DavDiscover(const SyncDiscoverRequest& request, std::vector<SyncCollectionChoice>& out) {
+  sync::DavOptions options;
+  options.baseUrl = request.url;
+  options.user = request.user;
+  options.password = request.password;
+  options.allowPlainHttp = request.allowPlainHttp;
+  options.cancelled = request.cancelled;
+  sync::DavClient client(std::move(options));
+  if (Result usable = client.CheckAddress(); !usable.ok()) return usable;
+  std::vector<sync::DavCollection> found;
+  const sync::DavKind kind = request.kind == SyncKind::Contacts ? sync::DavKind::Contacts : sync::DavKind::Events;
+  if (Result discovered = client.Discover(kind, found); !discovered.ok()) return discovered;
+  out.clear();
+  for (const sync::DavCollection& collection : found) {
+    if (collection.kind == kind) out.push_back({collection.href, collection.displayName});
+  }
+  return Result::Ok();
+}
+
 SyncDiscover& InstalledDiscover() {
-  static SyncDiscover discover;
+  static SyncDiscover discover = &DavDiscover;
   return discover;
 }
 SyncRun CurrentRun() {
@@ -135,7 +154,7 @@ bool SyncAvailable() { return bool(CurrentRun()); }
 
 void SetSyncDiscover(SyncDiscover discover) {
   std::lock_guard lock(SeamMutex());
-  InstalledDiscover() = std::move(discover);
+  InstalledDiscover() = discover ? std::move(discover) : SyncDiscover(&DavDiscover);
 }
 
 void RunOffWindowThread(const std::function<void()>& work) {
@@ -302,11 +321,6 @@ static bool AddressUsable(QWidget* dialog, QLineEdit* server, const SyncSettings
 void SyncSettingsDialog::FindCollections() {
   if (!AddressUsable(this, server_, settings())) return;
   const SyncDiscover discover = CurrentDiscover();
-  if (!discover) {
-    InformationBox(this, kFindNotAvailable);
-    collection_->setFocus();
-    return;
-  }
   const SyncDiscoverRequest request = DiscoverRequest();
   std::vector<SyncCollectionChoice> found;
   Result result = Result::Ok();

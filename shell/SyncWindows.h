@@ -132,7 +132,8 @@ struct SyncDiscoverRequest {
   std::function<bool()> cancelled;
 };
 using SyncDiscover = std::function<Result(const SyncDiscoverRequest&, std::vector<SyncCollectionChoice>&)>;
-// Installs the search for collections (an empty one removes it).
+// Installs the search for collections; an empty one restores the
+// CardDAV/CalDAV client's own.
 void SetSyncDiscover(SyncDiscover discover);
 
 // Runs work on a thread of its own and keeps the window thread's events
