@@ -218,17 +218,20 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 // The sync passwords in the secret service the mail merge uses: its
 // accounts are "<user>@<server>", the server being everything after the
-// last "@" (an address holding "@" is refused before it gets here).
+// last "@". The server is the address's host and port, as "velmora sync"
+// looks it up, so a password kept here serves the command too.
 class DesktopPasswords : public SyncPasswordStore {
  public:
   bool Available() override { return store_.Available(); }
   Result Store(const std::string& server, const std::string& user, const std::string& password) override {
-    if (server.find('@') != std::string::npos) return Result::Fail("No password is kept for an address with \"@\"");
-    return store_.Store(user + "@" + server, password);
+    const std::string host = SyncPasswordServer(server);
+    if (host.empty()) return Result::Fail("No password is kept for an address without a server");
+    return store_.Store(user + "@" + host, password);
   }
   ResultOf<std::string> Lookup(const std::string& server, const std::string& user) override {
-    if (server.find('@') != std::string::npos) return std::string();
-    return store_.Lookup(user + "@" + server);
+    const std::string host = SyncPasswordServer(server);
+    if (host.empty()) return std::string();
+    return store_.Lookup(user + "@" + host);
   }
 
  private:
@@ -238,6 +241,15 @@ class DesktopPasswords : public SyncPasswordStore {
 }  // namespace
 
 std::string SyncSettingsPath() { return SuiteSettingsPath(kSyncSettingsName); }
+
+std::string SyncPasswordServer(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = address.find_first_of("/?#", start);
+  std::string host = address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  return host;
+}
 
 std::string SyncSettingsKey(const std::string& recordFile) {
   std::error_code error;

@@ -66,8 +66,13 @@ class SyncPasswordStore {
   virtual ResultOf<std::string> Lookup(const std::string& server, const std::string& user) = 0;
 };
 
+// The server a password is kept under: the address's host and port
+// ("dav.example.org:8443"), without scheme, user or path.
+std::string SyncPasswordServer(const std::string& address);
+
 // The desktop's secret service (the one the mail merge keeps its password
-// in), with the attributes "server" and "user".
+// in), with the attributes "server" (SyncPasswordServer of the address) and
+// "user".
 std::unique_ptr<SyncPasswordStore> DesktopSyncPasswords();
 
 }  // namespace velmora

@@ -150,6 +150,23 @@ TEST(SyncAddressTest, AddressesTheSettingsTake) {
   }
 }
 
+// The keyring's server is the one "velmora sync" looks the password up
+// under.
+TEST(SyncAddressTest, ThePasswordsServerIsTheHostAndPort) {
+  const struct Case {
+    const char* address;
+    const char* server;
+  } cases[] = {
+      {"https://dav.example.org/", "dav.example.org"},
+      {"https://dav.example.org:8443/dav/ann/", "dav.example.org:8443"},
+      {"http://127.0.0.1:5232", "127.0.0.1:5232"},
+      {"https://[::1]:5232/x?y#z", "[::1]:5232"},
+      {"https://bob@dav.example.org/", "dav.example.org"},
+      {"https://", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SyncPasswordServer(c.address), c.server) << c.address;
+}
+
 TEST(SyncAddressTest, LoopbackAndPlainHttp) {
   const struct Case {
     const char* address;
