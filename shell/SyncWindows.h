@@ -39,9 +39,10 @@ namespace velmora {
 
 class RecordStore;
 
-// The toolbar button of "Synchronize...": its bitmap and its label.
+// The toolbar button of "Synchronize...": its bitmap and the tip shown
+// when the mouse rests on it.
 inline constexpr int kSyncToolBitmap = 2006;
-inline constexpr const char* kSyncToolText = "Sync";
+inline constexpr const char* kSyncToolTip = "Synchronize with the server";
 
 // What a file syncs with: an address book's contacts with an address book
 // on the server, a calendar's events with a calendar.

@@ -61,9 +61,12 @@ void CardoraMainWindow::AddToolBarButtons(TesselToolBar& toolBar) {
       {kCmdFind, 2004, 3003, false},          {kCmdHelpMenu, 2005, 3005, true},
   };
   for (const Button& b : kButtons) {
-    // "Sync" goes last before "Help".
+    // The sync button goes last before "Help".
     if (b.command == kCmdHelpMenu) {
-      toolBar.AddButton({kCmdSynchronize, kSyncToolBitmap, QString::fromLatin1(kSyncToolText), false});
+      // Only its picture: seven labelled buttons would not fit the
+      // smallest window.
+      toolBar.AddButton({kCmdSynchronize, kSyncToolBitmap, QString(), false});
+      toolBar.SetButtonTip(kCmdSynchronize, QString::fromLatin1(kSyncToolTip));
     }
     toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
   }

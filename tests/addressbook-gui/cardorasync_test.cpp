@@ -12,6 +12,7 @@
 #include "addressbook/gui/WorkPane.h"
 #include "addressbook/model/ContactRecord.h"
 #include "shell/SuiteCommands.h"
+#include "shell/MainWindowGeometry.h"
 #include "shell/SyncWindows.h"
 #include "tests/support/FakeSyncPasswords.h"
 #include "tests/support/WaitUntil.h"
@@ -55,6 +56,17 @@ TEST_F(CardoraSyncTest, TheFileMenuAndTheToolbarOfferIt) {
   ASSERT_GE(buttons.size(), 2u);
   EXPECT_EQ(buttons[buttons.size() - 2], kCmdSynchronize) << "Sync comes last before Help";
   EXPECT_FALSE(window_->toolBar()->ButtonRect(kCmdSynchronize).isEmpty());
+  EXPECT_EQ(window_->toolBar()->ButtonTip(kCmdSynchronize), QString::fromLatin1(kSyncToolTip));
+  // Every button, "Help" and its arrow too, shows whole in the smallest
+  // window.
+  window_->resize(kSmallestWindowSize);
+  QCoreApplication::processEvents();
+  const QRect bar = window_->toolBar()->rect();
+  for (const ToolButton& b : window_->toolBar()->buttons()) {
+    const QRect r = window_->toolBar()->ButtonRect(b.command);
+    EXPECT_TRUE(bar.contains(r)) << b.command << ": the bar is " << bar.width() << " wide, the button ends at "
+                                 << r.right();
+  }
 }
 
 TEST_F(CardoraSyncTest, TheCommandSyncsTheOpenFileAndTheListShowsWhatCameIn) {

@@ -8,6 +8,7 @@
 #include "AlmanorTestSupport.h"
 #include "calendar/gui/AlmanorCommands.h"
 #include "resources/Strings.h"
+#include "shell/MainWindowGeometry.h"
 #include "shell/SyncWindows.h"
 #include "store/Format.h"
 #include "tests/support/FakeSyncPasswords.h"
@@ -36,6 +37,17 @@ TEST_F(AlmanorSyncTest, TheFileMenuAndTheToolbarOfferIt) {
   ASSERT_NE(item, menu.end());
   EXPECT_EQ(item->text, "S&ynchronize...");
   EXPECT_FALSE(window_->toolBar()->ButtonRect(kCmdSynchronize).isEmpty());
+  EXPECT_EQ(window_->toolBar()->ButtonTip(kCmdSynchronize), QString::fromLatin1(kSyncToolTip));
+  // Every button, "Help" and its arrow too, shows whole in the smallest
+  // window.
+  window_->resize(kSmallestWindowSize);
+  QCoreApplication::processEvents();
+  const QRect bar = window_->toolBar()->rect();
+  for (const ToolButton& b : window_->toolBar()->buttons()) {
+    const QRect r = window_->toolBar()->ButtonRect(b.command);
+    EXPECT_TRUE(bar.contains(r)) << b.command << ": the bar is " << bar.width() << " wide, the button ends at "
+                                 << r.right();
+  }
 }
 
 TEST_F(AlmanorSyncTest, TheCommandSyncsTheCalendarAndTheDayListShowsWhatCameIn) {
