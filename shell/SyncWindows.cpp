@@ -240,7 +240,7 @@ SyncSettingsDialog::SyncSettingsDialog(SyncKind kind, const SyncSettings& settin
   minutes_->setEnabled(every_->isChecked());
   connect(every_, &QRadioButton::toggled, minutes_, &QSpinBox::setEnabled);
 
-  plainHttp_ = new QCheckBox(QStringLiteral("Allow plain HTTP to this server (the password travels &unencrypted)"),
+  plainHttp_ = new QCheckBox(QStringLiteral("&Allow plain HTTP to this server (the password travels unencrypted)"),
                              this);
   plainHttp_->setObjectName(QStringLiteral("plainHttp"));
   plainHttp_->setChecked(settings.allowPlainHttp);
@@ -302,24 +302,27 @@ SyncDiscoverRequest SyncSettingsDialog::DiscoverRequest() const {
 }
 
 // The address is complete and may be used; else says why not, with the
-// keyboard on the address.
-static bool AddressUsable(QWidget* dialog, QLineEdit* server, const SyncSettings& entered) {
+// keyboard on what has to change (the address, or the consent to plain
+// HTTP).
+static bool AddressUsable(QWidget* dialog, QLineEdit* server, QCheckBox* consent, const SyncSettings& entered) {
   std::string problem;
+  QWidget* focus = server;
   if (entered.server.empty()) {
     problem = kNoServer;
   } else if (Result checked = CheckSyncSettings(entered); !checked.ok()) {
     problem = checked.Message();
   } else if (IsPlainHttpAddress(entered.server) && !IsLoopbackAddress(entered.server) && !entered.allowPlainHttp) {
     problem = kPlainHttpRefused;
+    focus = consent;
   }
   if (problem.empty()) return true;
   InformationBox(dialog, problem);
-  server->setFocus();
+  focus->setFocus();
   return false;
 }
 
 void SyncSettingsDialog::FindCollections() {
-  if (!AddressUsable(this, server_, settings())) return;
+  if (!AddressUsable(this, server_, plainHttp_, settings())) return;
   const SyncDiscover discover = CurrentDiscover();
   const SyncDiscoverRequest request = DiscoverRequest();
   std::vector<SyncCollectionChoice> found;
@@ -370,7 +373,7 @@ void SyncSettingsDialog::FindCollections() {
 
 void SyncSettingsDialog::accept() {
   const SyncSettings entered = settings();
-  if (!AddressUsable(this, server_, entered)) {
+  if (!AddressUsable(this, server_, plainHttp_, entered)) {
     saveOnly_ = false;
     return;
   }

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <QAbstractButton>
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -186,8 +188,32 @@ TEST_F(SyncWindowsTest, PlainHttpToAnotherComputerNeedsConsent) {
     Click(&dialog, "findCollections");
     EXPECT_EQ(searches - before, c.searched ? 1 : 0) << c.address;
     EXPECT_EQ(messages.size() - shownBefore, c.searched ? 0u : 1u) << c.address;
-    if (c.searched) EXPECT_EQ(allowed, c.tick) << c.address;
+    if (c.searched) {
+      EXPECT_EQ(allowed, c.tick) << c.address;
+    } else {
+      EXPECT_EQ(dialog.focusWidget(), consent) << "the keyboard goes to the consent";
+    }
   }
+}
+
+// Every control of the dialog is reached by its own Alt key.
+TEST_F(SyncWindowsTest, EveryAccessKeyOfTheDialogIsItsOwn) {
+  SyncSettingsDialog dialog(SyncKind::Contacts, SyncSettings{}, "", window_.get());
+  std::map<QChar, QStringList> keys;
+  auto note = [&](const QString& text) {
+    const int amp = text.indexOf(QLatin1Char('&'));
+    if (amp >= 0 && amp + 1 < text.size()) keys[text.at(amp + 1).toLower()].push_back(text);
+  };
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->buddy()) note(label->text());
+  }
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) note(button->text());
+  for (const auto& [key, texts] : keys) {
+    EXPECT_EQ(texts.size(), 1u) << "Alt+" << QString(key).toStdString() << " in "
+                                << texts.join(QStringLiteral(" | ")).toStdString();
+  }
+  EXPECT_GE(keys.size(), 10u) << "server, user, password, find, collection, by hand, every, plain HTTP, "
+                                 "Synchronize, Save";
 }
 
 TEST_F(SyncWindowsTest, ARunByHandKeepsTheSettingsAndShowsTheSummary) {
