@@ -27,6 +27,10 @@ constexpr const char* kUserKey = "user";
 constexpr const char* kCollectionKey = "collection";
 constexpr const char* kIntervalKey = "interval";
 constexpr const char* kPlainHttpKey = "plainHttp";
+constexpr const char* kPreferKey = "prefer";
+
+// The words "prefer" is kept in.
+constexpr const char* kPreferWords[] = {"both", "local", "server"};
 
 // "Sync.json" can be as long as the user's number of files makes it, but a
 // file of megabytes is no file this program wrote.
@@ -117,6 +121,19 @@ Result FromJson(const json& entry, SyncSettings& out, std::string& why) {
     }
     out.allowPlainHttp = it->get<bool>();
   }
+  if (const auto it = entry.find(kPreferKey); it != entry.end()) {
+    bool known = false;
+    for (int i = 0; i < 3 && it->is_string(); ++i) {
+      if (it->get<std::string>() == kPreferWords[i]) {
+        out.prefer = SyncPrefer(i);
+        known = true;
+      }
+    }
+    if (!known) {
+      why = "\"prefer\" is not \"both\", \"local\" or \"server\"";
+      return Result::Fail(why);
+    }
+  }
   return Result::Ok();
 }
 
@@ -125,7 +142,8 @@ json ToJson(const SyncSettings& settings) {
               {kUserKey, settings.user},
               {kCollectionKey, settings.collection},
               {kIntervalKey, settings.intervalMinutes},
-              {kPlainHttpKey, settings.allowPlainHttp}};
+              {kPlainHttpKey, settings.allowPlainHttp},
+              {kPreferKey, kPreferWords[int(settings.prefer)]}};
 }
 
 // The whole file as an object; an absent file is an empty object. Every

@@ -15,6 +15,10 @@ namespace velmora {
 
 inline constexpr const char* kSyncSettingsName = "Sync.json";
 
+// Who wins a record changed on both sides since the last sync; Neither
+// keeps both (the server's version is added beside the local one).
+enum class SyncPrefer { Neither, Local, Server };
+
 struct SyncSettings {
   std::string server;      // the server's address ("https://dav.example.org/")
   std::string user;        // empty: the server asks for no login
@@ -23,6 +27,7 @@ struct SyncSettings {
   // The user agreed to plain HTTP to a server that is not this computer
   // (the password then travels readable by anyone on the way).
   bool allowPlainHttp = false;
+  SyncPrefer prefer = SyncPrefer::Neither;
 
   bool operator==(const SyncSettings&) const = default;
 };

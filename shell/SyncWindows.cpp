@@ -240,6 +240,17 @@ SyncSettingsDialog::SyncSettingsDialog(SyncKind kind, const SyncSettings& settin
   minutes_->setEnabled(every_->isChecked());
   connect(every_, &QRadioButton::toggled, minutes_, &QSpinBox::setEnabled);
 
+  auto* preferRow = new QFormLayout();
+  prefer_ = new QComboBox(this);
+  prefer_->setObjectName(QStringLiteral("prefer"));
+  prefer_->addItem(QStringLiteral("Keep both (the server's is added beside this file's)"),
+                   int(SyncPrefer::Neither));
+  prefer_->addItem(QStringLiteral("Keep this file's"), int(SyncPrefer::Local));
+  prefer_->addItem(QStringLiteral("Keep the server's"), int(SyncPrefer::Server));
+  prefer_->setCurrentIndex(std::max(0, prefer_->findData(int(settings.prefer))));
+  preferRow->addRow(QStringLiteral("&When both sides changed a record:"), prefer_);
+  layout->addLayout(preferRow);
+
   plainHttp_ = new QCheckBox(QStringLiteral("&Allow plain HTTP to this server (the password travels unencrypted)"),
                              this);
   plainHttp_->setObjectName(QStringLiteral("plainHttp"));
@@ -283,6 +294,7 @@ SyncSettings SyncSettingsDialog::settings() const {
                                                                        : S(shown);
   out.intervalMinutes = every_->isChecked() ? minutes_->value() : 0;
   out.allowPlainHttp = plainHttp_->isEnabled() && plainHttp_->isChecked();
+  out.prefer = SyncPrefer(prefer_->currentData().toInt());
   return out;
 }
 
@@ -502,6 +514,7 @@ SyncRequest SyncController::RequestFor(RecordStore& store, const SyncSettings& s
   request.password = password;
   request.collection = settings.collection;
   request.allowPlainHttp = settings.allowPlainHttp;
+  request.prefer = settings.prefer;
   request.kind = kind_;
   return request;
 }
@@ -552,10 +565,14 @@ void SyncController::RunByHand() {
 
   SyncSettingsDialog dialog(kind_, settings, stored, window_);
   if (dialog.exec() != QDialog::Accepted || !window_) return;
+  const SyncSettings before = settings;
   settings = dialog.settings();
   const std::string password = dialog.password();
   if (Result written = WriteSyncSettings(path, settings); !written.ok()) InformationBox(window_, written.Message());
-  if (!settings.user.empty() && password != stored) {
+  // A new password, or the one shown for another server or user, goes to
+  // the keyring under this server and user.
+  const bool newAccount = settings.server != before.server || settings.user != before.user;
+  if (!settings.user.empty() && !password.empty() && (password != stored || newAccount)) {
     SyncPasswordStore* keyring = passwords_.get();
     bool available = false;
     Result kept = Result::Ok();

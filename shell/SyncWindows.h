@@ -48,10 +48,6 @@ inline constexpr const char* kSyncToolTip = "Synchronize with the server";
 // on the server, a calendar's events with a calendar.
 enum class SyncKind { Contacts, Events };
 
-// Who wins a record changed on both sides since the last sync; Neither
-// keeps both (the server's version is added beside the local one).
-enum class SyncPrefer { Neither, Local, Server };
-
 struct SyncRequest {
   std::string recordFile;    // absolute path of the record file
   std::string filePassword;  // the password the file was opened with
@@ -177,6 +173,7 @@ class SyncSettingsDialog : public QDialog {
   QRadioButton* every_;
   QSpinBox* minutes_;
   QCheckBox* plainHttp_;
+  QComboBox* prefer_;
   std::shared_ptr<std::atomic<bool>> findCancelled_;
   bool saveOnly_ = false;
 };

@@ -22,6 +22,7 @@ SyncSettings Example(int n) {
   s.collection = "/dav/user" + std::to_string(n) + "/contacts/";
   s.intervalMinutes = 15 * n;
   s.allowPlainHttp = n % 2 == 0;
+  s.prefer = SyncPrefer(n % 3);
   return s;
 }
 
@@ -100,6 +101,8 @@ TEST_F(SyncSettingsTest, ADamagedFileIsReportedAndLeftAsItIs) {
       {"a negative interval", "{\"" + key + "\": {\"interval\": -1}}", "\"interval\""},
       {"an interval of a year", "{\"" + key + "\": {\"interval\": 525600}}", "\"interval\""},
       {"plain HTTP as text", "{\"" + key + "\": {\"plainHttp\": \"yes\"}}", "\"plainHttp\""},
+      {"an unknown preference", "{\"" + key + "\": {\"prefer\": \"mine\"}}", "\"prefer\""},
+      {"a preference as a number", "{\"" + key + "\": {\"prefer\": 1}}", "\"prefer\""},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteWholeFile(SyncSettingsPath(), c.text));

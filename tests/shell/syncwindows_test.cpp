@@ -269,6 +269,42 @@ TEST_F(SyncWindowsTest, ARunByHandKeepsTheSettingsAndShowsTheSummary) {
   EXPECT_EQ(sync_.calls(), 1u) << "Cancel runs nothing";
 }
 
+TEST_F(SyncWindowsTest, TheConflictChoiceAndAnotherUserReachTheRunAndTheKeyring) {
+  {
+    DialogScript script;
+    script.Expect(QStringLiteral("synchronize"), [](QWidget* d) {
+      auto* prefer = Control<QComboBox>(d, "prefer");
+      ASSERT_NE(prefer, nullptr);
+      EXPECT_EQ(prefer->currentIndex(), 0) << "both versions are kept unless chosen otherwise";
+      prefer->setCurrentIndex(2);
+      FillAndRun(d);
+    });
+    controller_->RunByHand();
+  }
+  ASSERT_EQ(sync_.calls(), 1u);
+  EXPECT_EQ(sync_.request(0).prefer, SyncPrefer::Server);
+  SyncSettings kept;
+  ASSERT_TRUE(ReadSyncSettings(path_, kept).ok());
+  EXPECT_EQ(kept.prefer, SyncPrefer::Server);
+
+  // The same password shown again, now for another user: it is kept for
+  // that user too.
+  {
+    DialogScript script;
+    script.Expect(QStringLiteral("synchronize"), [](QWidget* d) {
+      EXPECT_EQ(Control<QComboBox>(d, "prefer")->currentIndex(), 2);
+      Type(d, "user", "bob");
+      Click(d, "1");
+    });
+    controller_->RunByHand();
+  }
+  ASSERT_EQ(sync_.calls(), 2u);
+  EXPECT_EQ(sync_.request(1).user, "bob");
+  EXPECT_EQ(sync_.request(1).password, "s3cret");
+  EXPECT_EQ(keyring_->passwords[std::make_pair(std::string("https://dav.example.org/"), std::string("bob"))],
+            "s3cret");
+}
+
 TEST_F(SyncWindowsTest, AFailedRunShowsTheServersReason) {
   sync_.answer = [](const SyncRequest&, SyncProgress&, SyncSummary&) {
     return Result::Fail("507 Insufficient Storage");
