@@ -257,8 +257,12 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 XmlDoc ParseXml(const std::string& text) {
   if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
   // No network, no external entities, no entity expansion.
-  return XmlDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "response.xml", nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  XmlDoc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), "response.xml", nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  // A WebDAV answer has no document type: one with entities of its own is
+  // refused rather than expanded.
+  if (doc && (doc->intSubset || doc->extSubset)) return nullptr;
+  return doc;
 }
 
 bool Is(const xmlNode* node, const char* ns, const char* name) {
@@ -393,6 +397,19 @@ std::string ServerText(const std::string& body, const std::string& contentType) 
   return Printable(std::string_view(body).substr(0, 2 * kMaxReasonText));
 }
 
+// A vCard or iCalendar object from an XML answer: XML reading turned its
+// CR LF line ends into LF; they become CR LF again, as the formats write
+// them and as a PUT sends them.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Requests
 
@@ -524,6 +541,9 @@ Result DavClient::Impl::Send(const Request& request, Response& response) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // This machine's server is reached directly: a proxy from the
+  // environment would carry a plain-http password off the machine.
+  if (IsLoopbackHost(url->host)) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   long timeout = options.timeoutSeconds > 0 ? options.timeoutSeconds : 60;
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
@@ -693,7 +713,7 @@ int HttpStatusOf(const Result& failure) {
 
 bool IsInvalidSyncToken(const Result& failure) {
   int status = HttpStatusOf(failure);
-  return (status == 403 || status == 409 || status == 400) &&
+  return (status == 403 || status == 409 || status == 400 || status == 500) &&
          failure.what().find("valid-sync-token") != std::string::npos;
 }
 
@@ -882,7 +902,14 @@ Result DavClient::SyncCollection(const std::string& collection, const std::strin
                        "</D:sync-token><D:sync-level>1</D:sync-level><D:prop><D:getetag/></D:prop>"
                        "</D:sync-collection>";
     Multistatus ms;
-    if (Result r = impl_->Report(path, 0, body, ms); !r) return r;
+    if (Result r = impl_->Report(path, 0, body, ms); !r) {
+      // Xandikos answers a token it does not know with 500 rather than the
+      // valid-sync-token condition; either way a full listing is the cure.
+      if (!current.empty() && HttpStatusOf(r) == 500 && r.what().find("valid-sync-token") == std::string::npos) {
+        return r.Reworded(r.what() + " (taken as valid-sync-token: the server did not take the sync token)");
+      }
+      return r;
+    }
     bool truncated = false;
     for (const DavResponse& response : ms.responses) {
       if (response.href == path || AsCollection(response.href) == path) {
@@ -952,16 +979,31 @@ Result DavClient::Multiget(const std::string& collection, DavKind kind, const st
       xmlNode* data = response.Prop(dataNs, dataName);
       if (!data) continue;
       if (std::find(asked.begin(), asked.end(), response.href) == asked.end()) continue;
-      out.push_back(DavResource{response.href, Trim(Text(response.Prop(kDav, "getetag"))), Text(data)});
+      out.push_back(DavResource{response.href, Trim(Text(response.Prop(kDav, "getetag"))), WithCrLf(Text(data))});
     }
   }
   return Result::Ok();
 }
 
+namespace {
+
+// An ETag goes into a header line as it is: one with a line break or
+// another control character would add header lines of its own.
+Result CheckEtag(const std::string& etag) {
+  for (char c : etag) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) return Result::Fail("Not an ETag: \"" + Printable(etag) + "\"");
+  }
+  return Result::Ok();
+}
+
+}  // namespace
+
 Result DavClient::Put(const std::string& href, const std::string& body, DavKind kind, const std::string& ifMatch,
                       std::string* etag) {
   if (etag) etag->clear();
   if (Result r = CheckAddress(); !r) return r;
+  if (Result r = CheckEtag(ifMatch); !r) return r;
   Request request;
   request.method = "PUT";
   request.path = NormalizeHref(href);
@@ -977,6 +1019,7 @@ Result DavClient::Put(const std::string& href, const std::string& body, DavKind 
 
 Result DavClient::Delete(const std::string& href, const std::string& ifMatch) {
   if (Result r = CheckAddress(); !r) return r;
+  if (Result r = CheckEtag(ifMatch); !r) return r;
   Request request;
   request.method = "DELETE";
   request.path = NormalizeHref(href);

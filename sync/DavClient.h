@@ -100,7 +100,8 @@ class DavClient {
   // The changes since token (empty token: every member).
   Result SyncCollection(const std::string& collection, const std::string& token, DavChanges& out);
   // The bodies and ETags of hrefs, by multiget reports of at most batch
-  // hrefs each; hrefs the server no longer has are left out.
+  // hrefs each; hrefs the server no longer has are left out. Bodies have
+  // CR LF line ends (XML reading makes them LF; they are made CR LF again).
   Result Multiget(const std::string& collection, DavKind kind, const std::vector<std::string>& hrefs,
                   std::vector<DavResource>& out, size_t batch = 100);
   // Writes a resource. ifMatch empty: only when none exists yet
@@ -109,6 +110,7 @@ class DavClient {
   Result Put(const std::string& href, const std::string& body, DavKind kind, const std::string& ifMatch,
              std::string* etag);
   // Deletes a resource whose ETag is still ifMatch (empty: whatever it is).
+  // A resource that is already gone fails with 404.
   Result Delete(const std::string& href, const std::string& ifMatch);
 
  private:

@@ -57,7 +57,7 @@ const char* DavServerName(DavServerKind kind) {
 
 std::vector<DavServerKind> AllDavServerKinds() { return {DavServerKind::Radicale, DavServerKind::Xandikos}; }
 
-DavServer::DavServer(DavServerKind kind) : kind_(kind) {
+DavServer::DavServer(DavServerKind kind, bool tls) : kind_(kind) {
   if (access(kPython, X_OK) != 0) {
     missing_ = true;
     problem_ = std::string(kPython) + " is not installed (scripts/install-deps.sh installs it)";
@@ -85,7 +85,8 @@ DavServer::DavServer(DavServerKind kind) : kind_(kind) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   std::string script = ScriptPath();
   std::string kindName = DavServerName(kind);
-  const char* argv[] = {kPython, script.c_str(), "serve", kindName.c_str(), folder_.c_str(), nullptr};
+  const char* argv[] = {kPython, script.c_str(), "serve", kindName.c_str(), folder_.c_str(), tls ? "tls" : nullptr,
+                        nullptr};
   int spawned = posix_spawn(&pid_, kPython, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);

@@ -30,8 +30,10 @@ std::vector<DavServerKind> AllDavServerKinds();
 
 class DavServer {
  public:
-  // Starts the server and waits (up to a minute) until it answers.
-  explicit DavServer(DavServerKind kind);
+  // Starts the server and waits (up to a minute) until it answers. With
+  // tls (Radicale only) it speaks https with a self-signed certificate for
+  // 127.0.0.1 (certificateFile()) that no certificate authority vouches for.
+  explicit DavServer(DavServerKind kind, bool tls = false);
   ~DavServer();
   DavServer(const DavServer&) = delete;
   DavServer& operator=(const DavServer&) = delete;
@@ -44,7 +46,9 @@ class DavServer {
   // Why the server is not ready (its own words where it gave them).
   const std::string& problem() const { return problem_; }
 
-  // "http://127.0.0.1:PORT", no path.
+  // The server's own certificate (PEM) when it speaks https.
+  std::string certificateFile() const { return folder_ + "/cert.pem"; }
+  // "http://127.0.0.1:PORT" ("https://..." with tls), no path.
   const std::string& url() const { return url_; }
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }

@@ -14,7 +14,7 @@ From Python:
 
 From another program (the C++ tests' DavServers.h) as a child process:
 
-    dav_servers.py serve radicale|xandikos FOLDER
+    dav_servers.py serve radicale|xandikos FOLDER [tls]
 
 prints "ready URL USER PASSWORD" (or "missing PROGRAM" / "failed REASON")
 and then reads one command per line from standard input:
@@ -23,6 +23,8 @@ and then reads one command per line from standard input:
     stop               -> stops the server and answers "stopped"
 
 End of input stops the server too, so the server never outlives the test.
+With "tls" (Radicale only) the server speaks https with a self-signed
+certificate for 127.0.0.1 that no certificate authority vouches for.
 """
 
 import base64
@@ -32,6 +34,7 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import time
@@ -87,7 +90,10 @@ def _die_with_parent():
 
 
 class DavServer:
-    def __init__(self, kind, folder):
+    def __init__(self, kind, folder, tls=False):
+        if tls and kind != "radicale":
+            raise ValueError("only the Radicale harness speaks https")
+        self.tls = tls
         self.kind = kind
         self.folder = os.path.abspath(folder)
         self.process = None
@@ -123,6 +129,10 @@ class DavServer:
             users = os.path.join(self.folder, "users")
             with open(users, "w") as f:
                 f.write("%s:%s\n" % (USER, PASSWORD))
+            tls_args = []
+            if self.tls:
+                cert, key = self._make_certificate()
+                tls_args = ["--server-ssl", "--server-certificate", cert, "--server-key", key]
             args = [program, "-m", "radicale", "--config", "",
                     "--server-hosts", "127.0.0.1:%d" % self.port,
                     "--storage-filesystem-folder", os.path.join(self.folder, "collections"),
@@ -130,13 +140,23 @@ class DavServer:
                     "--auth-htpasswd-filename", users,
                     "--auth-htpasswd-encryption", "plain",
                     "--rights-type", "owner_only",
-                    "--logging-level", "warning"]
+                    "--logging-level", "warning"] + tls_args
         else:
             args = [program, "--defaults", "-d", os.path.join(self.folder, "xandikos"),
                     "-l", "127.0.0.1", "-p", str(self.port)]
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                         env=env, cwd=self.folder, preexec_fn=_die_with_parent)
         log.close()
+
+    def _make_certificate(self):
+        cert = os.path.join(self.folder, "cert.pem")
+        key = os.path.join(self.folder, "key.pem")
+        if not os.path.exists(cert):
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                            "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                            "-addext", "subjectAltName=IP:127.0.0.1"],
+                           check=True, capture_output=True)
+        return cert, key
 
     def _wait_until_answering(self, seconds):
         deadline = time.monotonic() + seconds
@@ -203,7 +223,7 @@ class DavServer:
 
     @property
     def url(self):
-        return "http://127.0.0.1:%d" % self.port
+        return "%s://127.0.0.1:%d" % ("https" if self.tls else "http", self.port)
 
     @property
     def principal(self):
@@ -215,7 +235,12 @@ class DavServer:
         if body is not None:
             all_headers["Content-Type"] = "application/xml; charset=utf-8"
         all_headers.update(headers or {})
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        if self.tls:
+            # The harness itself knows its own certificate is the one it made.
+            context = ssl.create_default_context(cafile=os.path.join(self.folder, "cert.pem"))
+            connection = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=30, context=context)
+        else:
+            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         try:
             connection.request(method, path, body=body.encode() if isinstance(body, str) else body,
                                headers=all_headers)
@@ -240,10 +265,10 @@ class DavServer:
         return book, calendar
 
 
-def serve(kind, folder):
+def serve(kind, folder, tls=False):
     """The child-process form the C++ tests use (see the module's text)."""
     out = sys.stdout
-    server = DavServer(kind, folder)
+    server = DavServer(kind, folder, tls)
     try:
         server.start()
     except FileNotFoundError:
@@ -276,8 +301,8 @@ def serve(kind, folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] != "serve":
+    if len(sys.argv) not in (4, 5) or sys.argv[1] != "serve" or sys.argv[4:] not in ([], ["tls"]):
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    sys.exit(serve(sys.argv[2], sys.argv[3]))
+    sys.exit(serve(sys.argv[2], sys.argv[3], len(sys.argv) == 5))

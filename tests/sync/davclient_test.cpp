@@ -338,7 +338,11 @@ TEST_P(DavClientTest, MultigetInBatchesLeavesOutWhatIsGone) {
     auto it = std::find_if(got.begin(), got.end(), [&](const DavResource& g) { return g.href == book() + name + ".vcf"; });
     ASSERT_NE(it, got.end()) << name;
     EXPECT_NE(it->body.find("FN:" + name), std::string::npos) << it->body;
-    EXPECT_NE(it->body.find("BEGIN:VCARD"), std::string::npos);
+    EXPECT_EQ(it->body.rfind("BEGIN:VCARD\r\n", 0), 0u) << it->body;
+    // Line ends as the format has them, whatever XML made of them.
+    for (size_t at = it->body.find('\n'); at != std::string::npos; at = it->body.find('\n', at + 1)) {
+      ASSERT_TRUE(at > 0 && it->body[at - 1] == '\r') << it->body;
+    }
     EXPECT_FALSE(it->etag.empty());
   }
 }
@@ -388,6 +392,27 @@ TEST_P(DavClientTest, AServerStoppedMidRunGivesANetworkFailure) {
   EXPECT_FALSE(client.SyncCollection(book(), "", changes).ok());
 }
 
+TEST(TlsTest, AServerWhoseCertificateNobodyVouchesForIsRefused) {
+  testing::TempDir home;
+  DavServer server(DavServerKind::Radicale, true);
+  VELMORA_REQUIRE_DAV_SERVER(server);
+  ASSERT_EQ(server.url().rfind("https://", 0), 0u) << server.url();
+  DavServer::Collections c = server.NewCollections();
+  ASSERT_TRUE(c.ok()) << c.problem;
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.user = server.user();
+  options.password = server.password();
+  DavClient client(options);
+  ASSERT_TRUE(client.CheckAddress().ok());
+  std::vector<DavCollection> found;
+  Result r = client.Discover(DavKind::Contacts, found);
+  ASSERT_FALSE(r.ok()) << "a self-signed certificate was taken";
+  EXPECT_EQ(HttpStatusOf(r), 0) << r.Message();
+  EXPECT_NE(r.Message().find("certificate"), std::string::npos) << r.Message();
+  EXPECT_TRUE(found.empty());
+}
+
 TEST_P(DavClientTest, ACancelledRequestFailsAndWritesNothing) {
   DavOptions options = Options();
   bool cancel = false;
@@ -412,9 +437,11 @@ TEST_P(DavClientTest, AnUnknownSyncTokenIsToldApart) {
   unknown.back() = unknown.back() == '0' ? '1' : '0';
   Result r = client.SyncCollection(book(), unknown, changes);
   ASSERT_FALSE(r.ok()) << "an unknown token was taken";
-  if (GetParam() == DavServerKind::Radicale) {
-    EXPECT_TRUE(IsInvalidSyncToken(r)) << r.Message();
-  }
+  EXPECT_TRUE(IsInvalidSyncToken(r)) << r.Message();
+  // The right token still works.
+  EXPECT_TRUE(client.SyncCollection(book(), first.newToken, changes).ok());
+  // A failure of a first sync is no token problem.
+  EXPECT_FALSE(IsInvalidSyncToken(Result::Fail("HTTP/1.1 500 Internal Server Error for REPORT /x/")));
   Result other = Result::Fail("HTTP/1.1 403 Forbidden for REPORT /x/");
   EXPECT_FALSE(IsInvalidSyncToken(other));
 }
@@ -455,11 +482,11 @@ TEST_P(DavClientTest, AnotherClientReadsTheCardAndEventWePut) {
 
 // --- redirects --------------------------------------------------------------
 
-// redirecting_server.py for the life of the object: answers the paths of
+// scripted_server.py for the life of the object: answers the paths of
 // its rules with a redirect, everything else with 404.
-class RedirectingServer {
+class ScriptedServer {
  public:
-  RedirectingServer(const std::string& folder, const std::vector<std::string>& rules) : folder_(folder) {
+  ScriptedServer(const std::string& folder, const std::vector<std::string>& rules) : folder_(folder) {
     std::filesystem::create_directories(folder_);
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -468,7 +495,7 @@ class RedirectingServer {
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::string script =
-        (std::filesystem::path(VELMORA_DAV_SERVERS_SCRIPT).parent_path() / "redirecting_server.py").string();
+        (std::filesystem::path(VELMORA_DAV_SERVERS_SCRIPT).parent_path() / "scripted_server.py").string();
     std::vector<std::string> args = {"/usr/bin/python3", script, folder_};
     args.insert(args.end(), rules.begin(), rules.end());
     std::vector<char*> argv;
@@ -481,7 +508,7 @@ class RedirectingServer {
     for (int i = 0; i < 400 && pid_ > 0 && !std::filesystem::exists(folder_ + "/port"); ++i) usleep(50 * 1000);
     port_ = testing::ReadWholeFile(folder_ + "/port");
   }
-  ~RedirectingServer() {
+  ~ScriptedServer() {
     if (stdin_ >= 0) close(stdin_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
@@ -519,7 +546,7 @@ std::string WithPort(std::string text, const std::string& port) {
 
 TEST_P(WellKnownRedirectTest, FollowsOnlyToTheSameHostOrHttps) {
   const RedirectCase& c = GetParam();
-  RedirectingServer server(home_.File("redirects"), c.rules);
+  ScriptedServer server(home_.File("redirects"), c.rules);
   ASSERT_TRUE(server.ready());
   std::vector<std::string> requests;
   DavOptions options;
@@ -564,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RedirectTest, AnotherAddressIsNotFollowed) {
   testing::TempDir home;
-  RedirectingServer server(home.File("redirects"), {"/moved/=301:/elsewhere/"});
+  ScriptedServer server(home.File("redirects"), {"/moved/=301:/elsewhere/"});
   ASSERT_TRUE(server.ready());
   DavOptions options;
   options.baseUrl = server.url();
@@ -592,7 +619,7 @@ std::vector<std::string> ClientPorts(const std::string& requests) {
 
 TEST(ConnectionTest, KeepsTheConnectionBetweenRequests) {
   testing::TempDir home;
-  RedirectingServer server(home.File("server"), {});
+  ScriptedServer server(home.File("server"), {});
   ASSERT_TRUE(server.ready());
   DavOptions options;
   options.baseUrl = server.url();
@@ -605,9 +632,46 @@ TEST(ConnectionTest, KeepsTheConnectionBetweenRequests) {
   EXPECT_EQ(ports[1], ports[2]);
 }
 
+TEST(ConnectionTest, ThisMachinesServerIsReachedWithoutTheEnvironmentsProxy) {
+  testing::TempDir home;
+  ScriptedServer server(home.File("server"), {});
+  ScriptedServer proxy(home.File("proxy"), {});
+  ASSERT_TRUE(server.ready());
+  ASSERT_TRUE(proxy.ready());
+  testing::ScopedEnv httpProxy("http_proxy", proxy.url());
+  testing::ScopedEnv allProxy("ALL_PROXY", proxy.url());
+  testing::ScopedEnv noProxy("NO_PROXY", "");
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.user = "someone";
+  options.password = "secret";
+  DavClient client(options);
+  DavCollection described;
+  EXPECT_EQ(HttpStatusOf(client.Describe("/a/", described)), 404);
+  EXPECT_EQ(ClientPorts(server.Requests()).size(), 1u);
+  EXPECT_EQ(proxy.Requests(), "") << "the password went through the proxy";
+}
+
+TEST(ConnectionTest, AnEtagWithALineBreakIsRefusedBeforeARequest) {
+  testing::TempDir home;
+  ScriptedServer server(home.File("server"), {});
+  ASSERT_TRUE(server.ready());
+  int requests = 0;
+  DavOptions options;
+  options.baseUrl = server.url();
+  options.onRequest = [&](const std::string&, const std::string&) { ++requests; };
+  DavClient client(options);
+  for (const std::string& value : {std::string("\"1\"\r\nX-Added: 1"), std::string("\"1\"\n"), std::string("\"1\0\"", 4)}) {
+    EXPECT_FALSE(client.Put("/c/a.vcf", "x", DavKind::Contacts, value, nullptr).ok());
+    EXPECT_FALSE(client.Delete("/c/a.vcf", value).ok());
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(server.Requests(), "");
+}
+
 TEST(ConnectionTest, AServerThatDoesNotAnswerTimesOut) {
   testing::TempDir home;
-  RedirectingServer server(home.File("server"), {"/slow/=0:"});
+  ScriptedServer server(home.File("server"), {"/slow/=0:"});
   ASSERT_TRUE(server.ready());
   DavOptions options;
   options.baseUrl = server.url();
@@ -625,7 +689,7 @@ TEST(ConnectionTest, AServerThatDoesNotAnswerTimesOut) {
 
 TEST(ConnectionTest, CancellingEndsARequestThatIsWaiting) {
   testing::TempDir home;
-  RedirectingServer server(home.File("server"), {"/slow/=0:"});
+  ScriptedServer server(home.File("server"), {"/slow/=0:"});
   ASSERT_TRUE(server.ready());
   std::atomic<bool> cancel{false};
   DavOptions options;
@@ -647,6 +711,169 @@ TEST(ConnectionTest, CancellingEndsARequestThatIsWaiting) {
   EXPECT_LT(took, std::chrono::seconds(20));
   // The request did reach the server: it was ended while waiting, not refused before.
   EXPECT_EQ(ClientPorts(server.Requests()).size(), 1u);
+}
+
+// --- answers the real servers do not give -----------------------------------
+
+class CannedAnswerTest : public ::testing::Test {
+ protected:
+  // A scripted server answering path with status and the XML text.
+  void Serve(const std::string& path, int status, const std::string& xml) {
+    std::filesystem::create_directories(home_.File("server"));
+    ASSERT_TRUE(testing::WriteWholeFile(home_.File("server/answer.xml"), xml));
+    server_ = std::make_unique<ScriptedServer>(home_.File("server"),
+                                               std::vector<std::string>{path + "=" + std::to_string(status) + ":@answer.xml"});
+    ASSERT_TRUE(server_->ready());
+    DavOptions options;
+    options.baseUrl = server_->url();
+    options.timeoutSeconds = 10;
+    options.onRequest = [this](const std::string& method, const std::string&) { requests_.push_back(method); };
+    client_ = std::make_unique<DavClient>(options);
+  }
+
+  testing::TempDir home_;
+  std::unique_ptr<ScriptedServer> server_;
+  std::unique_ptr<DavClient> client_;
+  std::vector<std::string> requests_;
+};
+
+TEST(CannedDiscoveryTest, CalendarsWithoutEventsAreLeftOut) {
+  testing::TempDir home;
+  std::string folder = home.File("server");
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/root.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:"><response><href>/</href><propstat><prop>
+ <current-user-principal><href>/principals/me/</href></current-user-principal>
+</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)"));
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/principal.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><response><href>/principals/me/</href>
+ <propstat><prop><C:calendar-home-set><href>/calendars/me/</href></C:calendar-home-set></prop>
+ <status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)"));
+  ASSERT_TRUE(testing::WriteWholeFile(folder + "/home.xml", R"(<?xml version="1.0"?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:R="urn:ietf:params:xml:ns:carddav">
+ <response><href>/calendars/me/</href><propstat><prop><resourcetype><collection/></resourcetype></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>work/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  <displayname>Work</displayname><sync-token>t-work</sync-token>
+  <C:supported-calendar-component-set><C:comp name="VEVENT"/><C:comp name="VTODO"/></C:supported-calendar-component-set>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/calendars/me/tasks/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  <C:supported-calendar-component-set><C:comp name="VTODO"/></C:supported-calendar-component-set>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/calendars/me/plain/</href><propstat><prop><resourcetype><collection/><C:calendar/></resourcetype>
+  </prop><status>HTTP/1.1 200 OK</status></propstat>
+  <propstat><prop><C:supported-calendar-component-set/></prop><status>HTTP/1.1 404 Not Found</status></propstat></response>
+ <response><href>/calendars/me/book/</href><propstat><prop><resourcetype><collection/><R:addressbook/></resourcetype>
+  </prop><status>HTTP/1.1 200 OK</status></propstat></response>
+</multistatus>)"));
+  ScriptedServer server(folder, {"/=207:@root.xml", "/principals/me/=207:@principal.xml",
+                                 "/calendars/me/=207:@home.xml"});
+  ASSERT_TRUE(server.ready());
+  DavOptions options;
+  options.baseUrl = server.url();
+  DavClient client(options);
+  std::vector<DavCollection> found;
+  Result r = client.Discover(DavKind::Events, found);
+  ASSERT_TRUE(r.ok()) << r.Message();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].href, "/calendars/me/work/");
+  EXPECT_EQ(found[0].displayName, "Work");
+  EXPECT_EQ(found[0].syncToken, "t-work");
+  EXPECT_EQ(found[0].kind, DavKind::Events);
+  EXPECT_EQ(found[1].href, "/calendars/me/plain/");
+}
+
+TEST_F(CannedAnswerTest, ListEtagsReadsAnyPrefixAndSpellingOfHrefs) {
+  ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0" encoding="utf-8"?>
+<x:multistatus xmlns:x="DAV:">
+ <x:response><x:href>/c/</x:href><x:propstat><x:prop><x:resourcetype><x:collection/></x:resourcetype>
+  </x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>
+ <x:response><x:href>http://server.example/c/a%40b.vcf</x:href><x:propstat><x:prop><x:getetag>"1"</x:getetag>
+  </x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>
+ <x:response><x:href> x y.vcf </x:href><x:propstat><x:prop><x:getetag>W/"2"</x:getetag>
+  </x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>
+ <x:response><x:href>/c/sub/</x:href><x:propstat><x:prop><x:resourcetype><x:collection/></x:resourcetype>
+  <x:getetag>"3"</x:getetag></x:prop><x:status>HTTP/1.1 200 OK</x:status></x:propstat></x:response>
+ <x:response><x:href>/c/gone.vcf</x:href><x:propstat><x:prop><x:getetag/></x:prop>
+  <x:status>HTTP/1.1 404 Not Found</x:status></x:propstat></x:response>
+</x:multistatus>)"));
+  std::vector<DavResource> listed;
+  Result r = client_->ListEtags("/c/", listed);
+  ASSERT_TRUE(r.ok()) << r.Message();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].href, "/c/a@b.vcf");
+  EXPECT_EQ(listed[0].etag, "\"1\"");
+  EXPECT_EQ(listed[1].href, "/c/x%20y.vcf");
+  EXPECT_EQ(listed[1].etag, "W/\"2\"");
+}
+
+TEST_F(CannedAnswerTest, AnAnswerWithEntitiesOfItsOwnIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0"?>
+<!DOCTYPE m [
+ <!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
+ <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+ <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+ <!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">
+]>
+<multistatus xmlns="DAV:"><response><href>/c/a.vcf</href><propstat><prop><getetag>&d;</getetag></prop>
+<status>HTTP/1.1 200 OK</status></propstat></response></multistatus>)"));
+  std::vector<DavResource> listed;
+  Result r = client_->ListEtags("/c/", listed);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.Message().find("no multistatus"), std::string::npos) << r.Message();
+  EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(CannedAnswerTest, MultigetKeepsOnlyWhatWasAskedAndFound) {
+  ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0" encoding="utf-8"?>
+<multistatus xmlns="DAV:" xmlns:card="urn:ietf:params:xml:ns:carddav">
+ <response><href>/c/a.vcf</href><propstat><prop><getetag>"a1"</getetag>
+  <card:address-data><![CDATA[BEGIN:VCARD
+VERSION:4.0
+FN:A & B
+END:VCARD
+]]></card:address-data></prop><status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/c/missing.vcf</href><status>HTTP/1.1 404 Not Found</status></response>
+ <response><href>/c/not-asked.vcf</href><propstat><prop><getetag>"n"</getetag>
+  <card:address-data>BEGIN:VCARD&#13;
+END:VCARD&#13;
+</card:address-data></prop><status>HTTP/1.1 200 OK</status></propstat></response>
+</multistatus>)"));
+  std::vector<DavResource> got;
+  Result r = client_->Multiget("/c/", DavKind::Contacts, {"/c/a.vcf", "/c/missing.vcf"}, got);
+  ASSERT_TRUE(r.ok()) << r.Message();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].href, "/c/a.vcf");
+  EXPECT_EQ(got[0].etag, "\"a1\"");
+  EXPECT_EQ(got[0].body, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A & B\r\nEND:VCARD\r\n");
+}
+
+TEST_F(CannedAnswerTest, ATruncatedSyncReportIsAskedAgainFromItsToken) {
+  ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0" encoding="utf-8"?>
+<multistatus xmlns="DAV:">
+ <response><href>/c/</href><status>HTTP/1.1 507 Insufficient Storage</status></response>
+ <response><href>/c/a.vcf</href><propstat><prop><getetag>"a1"</getetag></prop>
+  <status>HTTP/1.1 200 OK</status></propstat></response>
+ <response><href>/c/b.vcf</href><status>HTTP/1.1 404 Not Found</status></response>
+ <sync-token>token-2</sync-token>
+</multistatus>)"));
+  DavChanges changes;
+  Result r = client_->SyncCollection("/c/", "token-1", changes);
+  ASSERT_TRUE(r.ok()) << r.Message();
+  // Asked with token-1, then again with token-2 (the same answer ends it).
+  EXPECT_EQ(requests_, (std::vector<std::string>{"REPORT", "REPORT"}));
+  ASSERT_EQ(changes.changed.size(), 1u);
+  EXPECT_EQ(changes.changed[0].href, "/c/a.vcf");
+  EXPECT_EQ(changes.removed, std::vector<std::string>{"/c/b.vcf"});
+  EXPECT_EQ(changes.newToken, "token-2");
+}
+
+TEST_F(CannedAnswerTest, ASyncReportWithoutANewTokenFails) {
+  ASSERT_NO_FATAL_FAILURE(Serve("/c/", 207, R"(<?xml version="1.0"?><multistatus xmlns="DAV:"/>)"));
+  DavChanges changes;
+  Result r = client_->SyncCollection("/c/", "", changes);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.Message().find("no new sync token"), std::string::npos) << r.Message();
 }
 
 // --- without a server -------------------------------------------------------

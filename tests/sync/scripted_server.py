@@ -1,14 +1,15 @@
 #!/usr/bin/python3
-"""A tiny HTTP server on loopback that answers with redirects (or not at
-all), for the client's tests of redirects, connections and time limits.
+"""A tiny HTTP server on loopback that answers with redirects, canned XML
+or not at all, for the client's tests of redirects, connections, time
+limits and answers the real servers do not give.
 
-    redirecting_server.py FOLDER PATH=STATUS:LOCATION ...
+    scripted_server.py FOLDER PATH=STATUS:LOCATION ...
 
 Listens on 127.0.0.1 with a free port, writes the port to FOLDER/port and
 appends "METHOD PATH CLIENT_PORT" per request to FOLDER/requests. A request
 for a PATH of the rules gets STATUS with that Location ("{port}" in it
-becomes the port), or no answer at all for STATUS 0; every other path gets
-404. Ends when its standard input closes.
+becomes the port), or, for a LOCATION "@FILE", with the XML of FOLDER/FILE
+as its body; no answer at all for STATUS 0; every other path gets 404. Ends when its standard input closes.
 """
 
 import http.server
@@ -39,10 +40,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(120)
             return
         body = b"Nothing here.\n"
+        content_type = "text/plain"
+        if location.startswith("@"):
+            with open(os.path.join(folder, location[1:]), "rb") as f:
+                body = f.read()
+            content_type = "application/xml; charset=utf-8"
+            location = ""
         self.send_response(status)
         if location:
             self.send_header("Location", location.replace("{port}", str(self.server.server_port)))
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
