@@ -53,9 +53,9 @@ TEST_P(FindCollectionsTest, TheListHoldsTheCollectionsOfTheFilesKind) {
 }
 
 TEST_P(FindCollectionsTest, AWrongPasswordIsToldWithTheServersReason) {
+  if (GetParam() != DavServerKind::Radicale) GTEST_SKIP() << DavServerName(GetParam()) << " takes any password";
   DavServer server(GetParam());
   VELMORA_REQUIRE_DAV_SERVER(server);
-  if (!server.checksPassword()) GTEST_SKIP() << DavServerName(GetParam()) << " takes any password";
   ASSERT_TRUE(server.NewCollections().ok());
   SetSyncDiscover({});
   SyncSettingsDialog dialog(SyncKind::Contacts, SyncSettings{}, "");
