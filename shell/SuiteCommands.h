@@ -37,6 +37,7 @@ inline constexpr int kCmdSkins = 1042;
 inline constexpr int kCmdMailMerge = 1043;
 inline constexpr int kCmdPicture = 1044;
 inline constexpr int kCmdHistory = 1045;
+inline constexpr int kCmdSynchronize = 1046;
 inline constexpr int kCmdFirstSkinEntry = 1500;
 inline constexpr int kCmdLastSkinEntry = 1999;
 

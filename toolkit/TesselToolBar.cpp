@@ -1,8 +1,10 @@
 #include "toolkit/TesselToolBar.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "toolkit/Bitmaps.h"
 #include "toolkit/Fonts.h"
@@ -113,6 +115,39 @@ QRect TesselToolBar::ButtonRect(int command) const {
 QRect TesselToolBar::ButtonScreenRect(int command) const {
   const QRect r = ButtonRect(command);
   return r.isNull() ? r : QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+void TesselToolBar::SetButtonTip(int command, const QString& tip) {
+  for (auto& [button, text] : tips_) {
+    if (button == command) {
+      text = tip;
+      return;
+    }
+  }
+  tips_.emplace_back(command, tip);
+}
+
+QString TesselToolBar::ButtonTip(int command) const {
+  for (const auto& [button, text] : tips_) {
+    if (button == command) return text;
+  }
+  return {};
+}
+
+bool TesselToolBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int index = IndexAt(help->pos());
+    const QString tip = index >= 0 ? ButtonTip(buttons_[size_t(index)].command) : QString();
+    if (!tip.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tip, this, rects_[size_t(index)]);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return TesselWnd::event(event);
 }
 
 int TesselToolBar::IndexAt(const QPoint& pos) const {

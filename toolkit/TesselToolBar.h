@@ -32,6 +32,10 @@ class TesselToolBar : public TesselWnd {
   explicit TesselToolBar(QWidget* parent = nullptr);
 
   void AddButton(const ToolButton& button);
+  // The tip shown when the mouse rests on the button of command (a button
+  // without text says what it does this way).
+  void SetButtonTip(int command, const QString& tip);
+  QString ButtonTip(int command) const;
   const std::vector<ToolButton>& buttons() const { return buttons_; }
   // The button's rectangle in this window (empty when there is none), and
   // on the screen.
@@ -46,12 +50,14 @@ class TesselToolBar : public TesselWnd {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   int IndexAt(const QPoint& pos) const;
   void Relayout();
 
   std::vector<ToolButton> buttons_;
+  std::vector<std::pair<int, QString>> tips_;
   std::vector<QRect> rects_;
   int hover_ = -1;
   int pressed_ = -1;

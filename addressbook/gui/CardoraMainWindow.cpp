@@ -10,6 +10,7 @@
 #include "shell/MainWindowGeometry.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SuiteApp.h"
+#include "shell/SyncWindows.h"
 #include "resources/Strings.h"
 #include "store/Settings.h"
 #include "toolkit/TesselPane.h"
@@ -39,6 +40,12 @@ bool CardoraMainWindow::CreatePanes() {
   if (!intro_->Create(this) || !work_->Create(this)) return false;
   SetTimer(kPictureTimer, kFollowMilliseconds);
   SetTimer(kHistoryTimer, kFollowMilliseconds);
+  // "Synchronize..." and the periodic sync; the list shows what a run
+  // changed.
+  sync_ = new SyncController(this, SyncKind::Contacts,
+                             {[this] { return store(); }, [this] {
+                                if (work_ && store()) work_->Reload();
+                              }});
   return true;
 }
 
@@ -53,7 +60,16 @@ void CardoraMainWindow::AddToolBarButtons(TesselToolBar& toolBar) {
       {kCmdEditContact, 2002, 3001, false},   {kCmdDeleteContact, 2003, 3002, false},
       {kCmdFind, 2004, 3003, false},          {kCmdHelpMenu, 2005, 3005, true},
   };
-  for (const Button& b : kButtons) toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  for (const Button& b : kButtons) {
+    // The sync button goes last before "Help".
+    if (b.command == kCmdHelpMenu) {
+      // Only its picture: seven labelled buttons would not fit the
+      // smallest window.
+      toolBar.AddButton({kCmdSynchronize, kSyncToolBitmap, QString(), false});
+      toolBar.SetButtonTip(kCmdSynchronize, QString::fromLatin1(kSyncToolTip));
+    }
+    toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  }
 }
 
 AcceleratorTable CardoraMainWindow::Accelerators() const { return AcceleratorCommand; }
@@ -123,6 +139,7 @@ void CardoraMainWindow::HandleCommand(const Command& command) {
     case kCmdMailMerge: features_.RunMailMerge(this, Selection()); break;
     case kCmdPicture: TogglePicture(); break;
     case kCmdHistory: ToggleHistory(); break;
+    case kCmdSynchronize: sync_->RunByHand(); break;
     default: break;
   }
 }

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class CardoraApp;
+class SyncController;
 class IntroPane;
 class WorkPane;
 
@@ -33,6 +34,7 @@ class CardoraMainWindow : public SuiteMainWindow {
 
   IntroPane* introPane() const { return intro_; }
   WorkPane* workPane() const { return work_; }
+  SyncController* syncController() const { return sync_; }
 
   bool pictureWanted() const { return pictureWanted_; }
   bool historyWanted() const { return historyWanted_; }
@@ -68,6 +70,7 @@ class CardoraMainWindow : public SuiteMainWindow {
   FeatureWindows& features_;
   IntroPane* intro_ = nullptr;
   WorkPane* work_ = nullptr;
+  SyncController* sync_ = nullptr;
   bool pictureWanted_ = false;
   bool historyWanted_ = false;
   std::string shownPicture_;

@@ -29,6 +29,7 @@ bool IsMainWindowCommand(int command) {
     case kCmdMailMerge:
     case kCmdPicture:
     case kCmdHistory:
+    case kCmdSynchronize:
       return true;
     default:
       return false;
@@ -125,6 +126,8 @@ std::vector<MenuItem> FileMenuItems() {
       {},
       {"&Import...", kCmdImport},
       {"&Export...", kCmdExport},
+      {},
+      {"S&ynchronize...", kCmdSynchronize},
       {},
       {"&Print Report..\tCtrl+P", kCmdPrintReport},
       {},

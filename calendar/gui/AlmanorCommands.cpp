@@ -26,6 +26,7 @@ bool IsMainWindowCommand(int command) {
     case kCmdImport:
     case kCmdExport:
     case kCmdHelpContents:
+    case kCmdSynchronize:
       return true;
     default:
       return false;
@@ -105,6 +106,8 @@ std::vector<MenuItem> AlmanorFileMenu() {
       {},
       {"&Import...", kCmdImport},
       {"&Export...", kCmdExport},
+      {},
+      {"S&ynchronize...", kCmdSynchronize},
       {},
       {"&Print Report..\tCtrl+P", kCmdPrintReport},
       {},

@@ -16,6 +16,7 @@
 #include "shell/MainWindowGeometry.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SuiteApp.h"
+#include "shell/SyncWindows.h"
 #include "store/Dates.h"
 #include "toolkit/TesselPane.h"
 #include "toolkit/TesselToolBar.h"
@@ -40,6 +41,12 @@ bool AlmanorMainWindow::CreatePanes() {
   ringer_ = new AlarmRinger(this);
   connect(ringer_, &AlarmRinger::openEvent, this, &AlmanorMainWindow::ShowEvent);
   SetTimer(kAlarmTimer, kAlarmMilliseconds);
+  // "Synchronize..." and the periodic sync; the views show what a run
+  // changed.
+  sync_ = new SyncController(this, SyncKind::Events,
+                             {[this] { return store(); }, [this] {
+                                if (calendar_ && store()) calendar_->Reload();
+                              }});
   return true;
 }
 
@@ -54,7 +61,16 @@ void AlmanorMainWindow::AddToolBarButtons(TesselToolBar& toolBar) {
       {kCmdEditEvent, 2002, 3001, false},   {kCmdDeleteEvent, 2003, 3002, false},
       {kCmdFind, 2004, 3003, false},        {kCmdHelpMenu, 2005, 3005, true},
   };
-  for (const Button& b : kButtons) toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  for (const Button& b : kButtons) {
+    // The sync button goes last before "Help".
+    if (b.command == kCmdHelpMenu) {
+      // Only its picture: seven labelled buttons would not fit the
+      // smallest window.
+      toolBar.AddButton({kCmdSynchronize, kSyncToolBitmap, QString(), false});
+      toolBar.SetButtonTip(kCmdSynchronize, QString::fromLatin1(kSyncToolTip));
+    }
+    toolBar.AddButton({b.command, b.bitmap, Text(b.label), b.menu});
+  }
 }
 
 AcceleratorTable AlmanorMainWindow::Accelerators() const { return AcceleratorCommand; }
@@ -140,6 +156,7 @@ void AlmanorMainWindow::HandleCommand(const Command& command) {
       break;
     }
     case kCmdHelpContents: (void)OpenHelp(AlmanorApp::kHelpPage); break;
+    case kCmdSynchronize: sync_->RunByHand(); break;
     // The written texts: the report, the import and the export of events.
     case kCmdPrintReport:
     case kCmdImport:

@@ -15,6 +15,7 @@ class AlarmRinger;
 class AlmanorApp;
 class CalendarPane;
 class IntroPane;
+class SyncController;
 
 class AlmanorMainWindow : public SuiteMainWindow {
   Q_OBJECT
@@ -30,6 +31,7 @@ class AlmanorMainWindow : public SuiteMainWindow {
   IntroPane* introPane() const { return intro_; }
   CalendarPane* calendarPane() const { return calendar_; }
   AlarmRinger* alarmRinger() const { return ringer_; }
+  SyncController* syncController() const { return sync_; }
 
   // Shows the "Work" pane on the event's date with the event selected (the
   // ringer's "Open").
@@ -63,6 +65,7 @@ class AlmanorMainWindow : public SuiteMainWindow {
   IntroPane* intro_ = nullptr;
   CalendarPane* calendar_ = nullptr;
   AlarmRinger* ringer_ = nullptr;
+  SyncController* sync_ = nullptr;
 };
 
 }  // namespace velmora

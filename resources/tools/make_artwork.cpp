@@ -627,6 +627,33 @@ void DrawHelp(QPainter& p) {
   p.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
 }
 
+// Two arrows chasing each other round a circle: the records going to the
+// server and coming back.
+void DrawSync(QPainter& p) {
+  const QPointF centre(8, 8);
+  const double r = 5.2;
+  const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+  auto arrowHead = [&](double degrees, QColor fill) {
+    // At the end of an arc drawn clockwise, pointing on round the circle.
+    const double a = degrees * M_PI / 180;
+    const QPointF at(centre.x() + r * std::cos(a), centre.y() - r * std::sin(a));
+    const QPointF along(std::sin(a), std::cos(a));  // the tangent, turning clockwise on the screen
+    const QPointF out(std::cos(a), -std::sin(a));
+    QPolygonF head;
+    head << at + along * 3.2 << at + out * 2.6 << at - out * 2.6;
+    p.setPen(QPen(kGreenDark, 0.8));
+    p.setBrush(fill);
+    p.drawPolygon(head);
+  };
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(C(kGreen), 2.2, Qt::SolidLine, Qt::FlatCap));
+  // Upper arc from the left round to the right, lower arc back.
+  p.drawArc(circle, 200 * 16, -150 * 16);
+  p.drawArc(circle, 20 * 16, -150 * 16);
+  arrowHead(50, C(kGreen));
+  arrowHead(230, C(kGreen));
+}
+
 QImage SmallIcon(int w, int h, const std::function<void(QPainter&)>& draw) {
   QImage art = Canvas(w, h);
   QPainter* p = Begin(art);
@@ -1025,6 +1052,7 @@ void WriteBitmaps() {
            "tool_delete.bmp", {"2003"});
   Resource(ToolIcon([](QPainter& p) { DrawLens(p, QPointF(6.5, 6.5), 4.6, 6); }), "tool_find.bmp", {"2004"});
   Resource(ToolIcon(DrawHelp), "tool_help.bmp", {"2005"});
+  Resource(ToolIcon(DrawSync), "tool_sync.bmp", {"2006"});
   {
     // The drop-down glyph of choosers and menu buttons: 10 x 8, drawn by
     // pixel so that it stays sharp.

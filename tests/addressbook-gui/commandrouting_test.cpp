@@ -150,12 +150,13 @@ TEST(CommandRoutingTest, Menus) {
     for (const MenuItem& item : items) out.push_back(item.command);
     return out;
   };
-  const std::vector<int> file{1006, 1007, 0, 1031, 1011, 0, 1037, 1038, 0, 1036, 0, 1043,
-                              0,    120,  0, 1010, 0,    1009, 0, 1042, 0, 1012};
+  const std::vector<int> file{1006, 1007, 0,    1031, 1011, 0, 1037, 1038, 0,    1046, 0, 1036, 0,
+                              1043, 0,    120,  0,    1010, 0, 1009, 0,    1042, 0,    1012};
   EXPECT_EQ(commands(FileMenuItems()), file);
   EXPECT_EQ(commands(HelpMenuItems()), (std::vector<int>{1039, 0, 1016}));
   EXPECT_EQ(FileMenuItems().front().text, std::string("&New...\tCtrl+N"));
-  EXPECT_EQ(FileMenuItems()[9].text, std::string("&Print Report..\tCtrl+P"));
+  EXPECT_EQ(FileMenuItems()[9].text, std::string("S&ynchronize..."));
+  EXPECT_EQ(FileMenuItems()[11].text, std::string("&Print Report..\tCtrl+P"));
   EXPECT_EQ(FileMenuItems().back().text, std::string("&Exit"));
   EXPECT_EQ(HelpMenuItems().front().text, std::string("&Contents...\tF1"));
   // Every command a menu offers reaches the main window or the frame.

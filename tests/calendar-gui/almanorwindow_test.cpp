@@ -109,14 +109,14 @@ TEST_F(AlmanorTest, TheIntroPaneShowsTheCalendarsText) {
   EXPECT_NE(LoadText(kMsgIntro).find("Almanor"), std::string::npos);
 }
 
-TEST_F(AlmanorTest, TheToolbarCarriesTheSixButtons) {
+TEST_F(AlmanorTest, TheToolbarCarriesTheSevenButtons) {
   ASSERT_TRUE(Start());
   TesselToolBar* bar = window_->toolBar();
   ASSERT_TRUE(bar);
   std::vector<int> commands;
   for (const auto& button : bar->buttons()) commands.push_back(button.command);
   EXPECT_EQ(commands, (std::vector<int>{kCmdFileMenu, kCmdNewEvent, kCmdEditEvent, kCmdDeleteEvent, kCmdFind,
-                                        kCmdHelpMenu}));
+                                        kCmdSynchronize, kCmdHelpMenu}));
 }
 
 // --- Routing ------------------------------------------------------------------
@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{keys::kHelp, 1, AlmanorRoute::Repost, kCmdHelpContents, 0},
         // The frame's and the main window's own.
         RouteCase{kCmdAbout, 1, AlmanorRoute::MainWindow, kCmdAbout, 0},
+        RouteCase{kCmdSynchronize, 0, AlmanorRoute::MainWindow, kCmdSynchronize, 0},
+        RouteCase{kCmdSynchronize, 1, AlmanorRoute::MainWindow, kCmdSynchronize, 0},
         RouteCase{kCmdNewFile, 0, AlmanorRoute::MainWindow, kCmdNewFile, 0},
         RouteCase{kCmdSkins, 1, AlmanorRoute::Frame, kCmdSkins, 0},
         RouteCase{1501, 1, AlmanorRoute::Frame, 1501, 0},
@@ -181,7 +183,8 @@ TEST(AlmanorMenus, TheFileMenuHasNoAddressBookEntries) {
     if (!item.separator()) commands.push_back(item.command);
   }
   EXPECT_EQ(commands, (std::vector<int>{kCmdNewFile, kCmdOpenFile, kCmdSaveAs, kCmdCompact, kCmdImport, kCmdExport,
-                                        kCmdPrintReport, kCmdNetworkPasswords, kCmdServerSetup, kCmdGeneralOptions,
+                                        kCmdSynchronize, kCmdPrintReport, kCmdNetworkPasswords, kCmdServerSetup,
+                                        kCmdGeneralOptions,
                                         kCmdSkins, kCmdExit}));
   EXPECT_EQ(AlmanorHelpMenu().back().text, "About...");
 }
