@@ -23,13 +23,12 @@
 #include "shell/MessageBoxes.h"
 #include "store/RecordStore.h"
 #include "sync/DavClient.h"
+#include "sync/SyncEngine.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kNotAvailable =
-    "Synchronizing with a server is not available in this version of the program.";
 constexpr const char* kNoServer = "Type the server's address, for example https://dav.example.org/.";
 constexpr const char* kNoCollection = "Choose the collection to synchronize with (\"Find collections\" lists them).";
 constexpr const char* kPlainHttpRefused =
@@ -46,8 +45,44 @@ std::mutex& SeamMutex() {
   static std::mutex mutex;
   return mutex;
 }
+// The two-way sync of the record file with the collection: the file is
+// opened afresh on the run's own thread, so the run shares no connection
+// with the windows. Each request of the client shows as the step, and the
+// progress window's Cancel ends the request that is waiting.
+Result EngineRun(const SyncRequest& request, SyncProgress& progress, SyncSummary& summary) {
+  RecordStore store(request.recordFile, request.filePassword);
+  if (!store.IsOpen()) return store.OpenError();
+  sync::SyncOptions options;
+  options.dav.baseUrl = request.url;
+  options.dav.user = request.user;
+  options.dav.password = request.password;
+  options.dav.allowPlainHttp = request.allowPlainHttp;
+  options.dav.cancelled = [&progress] { return progress.cancelled(); };
+  options.dav.onRequest = [&progress](const std::string& method, const std::string&) {
+    progress.SetStep(method == "PUT" || method == "DELETE" ? "Sending changes to the server..."
+                                                           : "Reading the server's collection...");
+  };
+  options.collection = request.collection;
+  options.force = request.force;
+  options.prefer = request.prefer == SyncPrefer::Local    ? sync::Prefer::Local
+                   : request.prefer == SyncPrefer::Server ? sync::Prefer::Server
+                                                          : sync::Prefer::None;
+  sync::SyncReport report;
+  const Result done = sync::RunSync(store, options, report);
+  summary.toServer = {int(report.toServer.added), int(report.toServer.changed), int(report.toServer.deleted)};
+  summary.fromServer = {int(report.fromServer.added), int(report.fromServer.changed),
+                        int(report.fromServer.deleted)};
+  summary.conflicts = int(report.conflicts);
+  summary.conflictNotes = report.notes;
+  if (!done.ok() && !report.needsForce.empty()) {
+    summary.needsConfirmation = report.needsForce + ". Nothing was changed.\r\n\r\nDo you want to go ahead?";
+    return Result::Ok();
+  }
+  return done;
+}
+
 SyncRun& InstalledRun() {
-  static SyncRun run;
+  static SyncRun run = &EngineRun;
   return run;
 }
 // The search of the CardDAV/CalDAV client: the collections of the kind
@@ -147,10 +182,9 @@ std::string SyncFailureText(const Result& failure) {
 
 void SetSyncRun(SyncRun run) {
   std::lock_guard lock(SeamMutex());
-  InstalledRun() = std::move(run);
+  InstalledRun() = run ? std::move(run) : SyncRun(&EngineRun);
 }
 
-bool SyncAvailable() { return bool(CurrentRun()); }
 
 void SetSyncDiscover(SyncDiscover discover) {
   std::lock_guard lock(SeamMutex());
@@ -476,7 +510,7 @@ void SyncJob::Start(SyncRun run, SyncRequest request) {
   finished_ = false;
   thread_ = std::thread([this, run = std::move(run)] {
     SyncSummary summary;
-    Result result = run ? run(request_, *progress_, summary) : Result::Fail(kNotAvailable);
+    Result result = run(request_, *progress_, summary);
     summary_ = std::move(summary);
     result_ = std::move(result);
     finished_ = true;
@@ -540,10 +574,6 @@ void SyncController::RunByHand() {
   RecordStore* store = hooks_.store ? hooks_.store() : nullptr;
   if (!store || !window_) {
     Beep();
-    return;
-  }
-  if (!SyncAvailable()) {
-    InformationBox(window_, kNotAvailable);
     return;
   }
   // Every sync may bring the server's changes into the file.
@@ -625,7 +655,7 @@ void SyncController::RunWithWindow(SyncRequest request) {
 }
 
 void SyncController::Tick() {
-  if (busy_ || !window_ || QApplication::activeModalWidget() || !SyncAvailable()) return;
+  if (busy_ || !window_ || QApplication::activeModalWidget()) return;
   RecordStore* store = hooks_.store ? hooks_.store() : nullptr;
   if (!store) return;
   SyncSettings settings;

@@ -3,8 +3,9 @@
 // the server, how often to sync, consent to plain HTTP), the progress window
 // of a run with its "Cancel", and the summary of what changed on each side.
 //
-// The sync itself and the search for collections are installed by the
-// program (SetSyncRun, SetSyncDiscover); both run on a worker thread while
+// The sync itself is the two-way sync engine and the search for collections
+// the CardDAV/CalDAV client's discovery (tests install their own with
+// SetSyncRun, SetSyncDiscover); both run on a worker thread while
 // the windows stay responsive. The run opens the record file itself from
 // the path and password it is given, so it shares no connection with the
 // windows.
@@ -109,10 +110,10 @@ std::string SyncSummaryText(const SyncSummary& summary);
 std::string SyncFailureText(const Result& failure);
 
 using SyncRun = std::function<Result(const SyncRequest&, SyncProgress&, SyncSummary&)>;
-// Installs the sync (an empty one removes it); the command says the sync is
-// not available while none is installed.
+// Installs the sync run (tests answer with their own); an empty one
+// restores the two-way sync engine, which opens the record file itself
+// from the request's path and password.
 void SetSyncRun(SyncRun run);
-bool SyncAvailable();
 
 // A collection found on the server.
 struct SyncCollectionChoice {

@@ -167,6 +167,8 @@ class Engine {
     report_.collection = OriginOf(options_.dav.baseUrl) + collection_.href;
     if (!state_.collection.empty() && state_.collection != report_.collection) {
       if (!options_.force) {
+        report_.needsForce = "The file was synced with " + state_.collection + ", not with " + report_.collection +
+                             " (its records are matched by content, not copied twice)";
         return Result::Fail("The file was synced with " + state_.collection + ", not with " + report_.collection +
                             "; nothing was changed. Run again with --force to sync it with this collection "
                             "(its records are matched by content, not copied twice).");
@@ -445,6 +447,7 @@ class Engine {
     const size_t known = state_.records.size();
     if (known == 0) return Result::Ok();
     const auto refuse = [&](const std::string& what) {
+      report_.needsForce = what;
       return Result::Fail(what + "; nothing was changed. Run again with --force to go ahead.");
     };
     if (local_.empty()) {

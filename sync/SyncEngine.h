@@ -62,6 +62,10 @@ struct SyncReport {
   // One line per conflict, record left for later and resource that could
   // not be read.
   std::vector<std::string> notes;
+  // Set when the sync stopped before any change because it needs force
+  // (the mass-delete guard, or a file last synced with another
+  // collection): what it would have done, for the question to the user.
+  std::string needsForce;
 };
 
 // The notes line of a record added for the server's side of a conflict.

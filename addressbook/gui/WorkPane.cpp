@@ -80,6 +80,8 @@ std::vector<ContextMenuEntry> ContactContextMenu(bool onRow, const ContextMenuSt
       {"Copy\tCtrl+C", kCmdCopy, onRow},
       {"Paste\tCtrl+V", kCmdPaste, state.clipboardHoldsContact},
       separator,
+      {"Internet Events...", kCmdSendContact, onRow},
+      separator,
       {"Mail &Merge...\tCtrl+M", kCmdMailMerge, true},
       separator,
       {state.pictureShown ? "Hide &Picture...\tCtrl+E" : "Show &Picture...\tCtrl+E", kCmdPicture, pictureEnabled},

@@ -521,6 +521,8 @@ void CalendarPane::ShowEventMenu(int row) {
       {"Copy\tCtrl+C", kCmdCopy, onRow},
       {"Paste\tCtrl+V", kCmdPaste, EventClipboard().Holds()},
       {nullptr, 0, false},
+      {"Internet Events...", kCmdSendContact, onRow},
+      {nullptr, 0, false},
       {"Open attachment...\tCtrl+A", kCmdOpenAttachment, attachment},
   };
   for (const Item& item : items) {

@@ -379,22 +379,24 @@ TEST_F(ContactListTest, ContextMenuFollowsTheRowAndTheWindows) {
   QStringList texts;
   for (const auto& e : onRow) texts << (e.separator() ? QStringLiteral("-") : QString::fromStdString(e.text));
   EXPECT_EQ(texts, (QStringList{"New...\tInsert", "Edit...\tEnter", "Delete...\tDelete", "-", "Undo delete\tCtrl+Z",
-                                "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-", "Mail &Merge...\tCtrl+M", "-",
+                                "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-", "Internet Events...", "-",
+                                "Mail &Merge...\tCtrl+M", "-",
                                 "Show &Picture...\tCtrl+E", "Show &History...\tCtrl+W", "-",
                                 "Open attachment...\tCtrl+A"}));
   EXPECT_EQ(enabled(onRow), (QStringList{"New...", "Edit...", "Delete...", "-", "-", "Cut", "Copy", "-",
-                                         "Mail &Merge...", "-", "Show &Picture...", "Show &History...", "-"}));
+                                         "Internet Events...", "-", "Mail &Merge...", "-", "Show &Picture...", "Show &History...", "-"}));
   EXPECT_EQ(enabled(pane_->ContextMenuFor(1)).last(), QStringLiteral("Open attachment..."));
   EXPECT_EQ(enabled(pane_->ContextMenuFor(-1)),
-            (QStringList{"New...", "-", "-", "-", "Mail &Merge...", "-", "-"}));
+            (QStringList{"New...", "-", "-", "-", "-", "Mail &Merge...", "-", "-"}));
   // With the windows shown, the Hide items; Undo and Paste with contacts in
   // the bin and the clipboard.
   ContextMenuState state;
   state.pictureShown = state.historyShown = state.binHoldsContact = state.clipboardHoldsContact = true;
   EXPECT_EQ(enabled(ContactContextMenu(false, state)),
-            (QStringList{"New...", "-", "Undo delete", "-", "Paste", "-", "Mail &Merge...", "-", "Hide &Picture...",
+            (QStringList{"New...", "-", "Undo delete", "-", "Paste", "-", "-", "Mail &Merge...", "-", "Hide &Picture...",
                          "Hide &History...", "-"}));
-  const std::vector<int> commands{1001, 1002, 1003, 0, 1023, 0, 1024, 1025, 1026, 0, 1043, 0, 1044, 1045, 0, 1033};
+  const std::vector<int> commands{1001, 1002, 1003, 0,    1023, 0,    1024, 1025, 1026, 0,
+                                  1027, 0,    1043, 0, 1044, 1045, 0,    1033};
   std::vector<int> seen;
   for (const auto& e : onRow) seen.push_back(e.command);
   EXPECT_EQ(seen, commands);
@@ -456,7 +458,7 @@ TEST_F(ContactListTest, RightClickShowsTheMenuAndPostsTheChosenCommand) {
   timer.start(20);
   QTest::mouseClick(rows(), Qt::RightButton, {}, QPoint(20, 58 + 20));
   ASSERT_TRUE(WaitUntil([&] { return !posted.seen.empty(); })) << shown.join(QStringLiteral(", ")).toStdString();
-  EXPECT_EQ(shown.size(), 11);
+  EXPECT_EQ(shown.size(), 12);
   EXPECT_EQ(view()->SelectedRow(), 1);
   EXPECT_EQ(posted.seen.back(), (std::pair<int, qintptr>{kCmdCopy, 1}));
 }

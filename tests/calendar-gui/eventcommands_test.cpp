@@ -921,6 +921,7 @@ TEST_F(EventCommandsTest, ThePopUpMenuGreysWhatHasNothingToActOn) {
                                                      {"Cut\tCtrl+X", false},
                                                      {"Copy\tCtrl+C", false},
                                                      {"Paste\tCtrl+V", false},
+                                                     {"Internet Events...", false},
                                                      {"Open attachment...\tCtrl+A", false}}));
   EventRecycleBin().Put(report);
   EventClipboard().Put(report);
@@ -931,12 +932,13 @@ TEST_F(EventCommandsTest, ThePopUpMenuGreysWhatHasNothingToActOn) {
                                                             {"Cut\tCtrl+X", true},
                                                             {"Copy\tCtrl+C", true},
                                                             {"Paste\tCtrl+V", true},
+                                                            {"Internet Events...", true},
                                                             {"Open attachment...\tCtrl+A", true}}));
   // An event without an attachment greys only "Open attachment...".
   const int other = reportRow == 0 ? 1 : 0;
   const Entries plain = MenuEntries(*pane(), other, shown);
-  ASSERT_EQ(plain.size(), 8u);
-  EXPECT_EQ(plain[7], (std::pair<std::string, bool>{"Open attachment...\tCtrl+A", false}));
+  ASSERT_EQ(plain.size(), 9u);
+  EXPECT_EQ(plain[8], (std::pair<std::string, bool>{"Open attachment...\tCtrl+A", false}));
   EXPECT_TRUE(plain[1].second);
   EXPECT_EQ(shown, 3);
 }

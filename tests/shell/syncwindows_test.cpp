@@ -397,18 +397,6 @@ TEST_F(SyncWindowsTest, AReaderGetsMessage102BeforeAnyWindow) {
   EXPECT_EQ(reloads_, 0);
 }
 
-TEST_F(SyncWindowsTest, WithoutAnInstalledSyncTheCommandSaysSo) {
-  SetSyncRun({});
-  EXPECT_FALSE(SyncAvailable());
-  {
-    DialogScript none;
-    controller_->RunByHand();
-  }
-  ASSERT_EQ(MessageTexts().size(), 1u);
-  EXPECT_NE(MessageTexts()[0].find("not available"), std::string::npos) << MessageTexts()[0];
-  EXPECT_EQ(sync_.calls(), 0u);
-}
-
 TEST_F(SyncWindowsTest, ADamagedSettingsFileIsToldWhenTheCommandStarts) {
   ASSERT_TRUE(WriteWholeFile(SyncSettingsPath(), "{ broken"));
   DialogScript script;
