@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 #include "store/FileSystem.h"
 #include "store/OutputFile.h"
 #include "store/Settings.h"
@@ -253,7 +253,7 @@ class DesktopPasswords : public SyncPasswordStore {
   }
 
  private:
-  LibsecretStore store_;
+  LibsecretStore store_{KeyringUse::Sync};
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "addressbook/mailmerge/InternetMail.h"
 #include "addressbook/mailmerge/LibreOfficeWriter.h"
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 #include "addressbook/mailmerge/MailMergeJob.h"
 #include "addressbook/mailmerge/MailMergeSettings.h"
 #include "addressbook/mailmerge/MergeDataFile.h"

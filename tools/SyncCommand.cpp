@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 #include "resources/Strings.h"
 #include "sync/SyncEngine.h"
 #include "tools/Commands.h"
@@ -71,7 +71,7 @@ int RunSync(const Arguments& args) {
     options.dav.password = password.value();
   } else if (!options.dav.user.empty()) {
     // The desktop's keyring, as the mail merge keeps its password there.
-    LibsecretStore secrets;
+    LibsecretStore secrets(KeyringUse::Sync);
     if (secrets.Available()) {
       ResultOf<std::string> stored = secrets.Lookup(options.dav.user + "@" + HostOf(*url));
       if (stored.ok()) options.dav.password = stored.value();

@@ -10,7 +10,7 @@
 #include "addressbook/gui/MailMergeJobs.h"
 #include "addressbook/gui/RecordTextDialog.h"
 #include "addressbook/mailmerge/LibreOfficeWriter.h"
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 
 namespace velmora {
 

@@ -12,6 +12,7 @@
 
 #include "store/Bytes.h"
 #include "store/RecordStore.h"
+#include "keyring/SecretStore.h"
 #include "store/Result.h"
 
 namespace velmora {
@@ -132,18 +133,6 @@ std::string MailMergeSettingsPath();
 // "MailMerge.inf" has no unused byte for it.
 bool ReadPasswordInClearChoice();
 Result WritePasswordInClearChoice(bool sendInClear);
-
-// Where the SMTP password lives when the desktop runs a secret service; the
-// settings file then holds an empty password.
-class SecretStore {
- public:
-  virtual ~SecretStore() = default;
-  // Whether a secret service answers now.
-  virtual bool Available() = 0;
-  virtual Result Store(const std::string& account, const std::string& secret) = 0;
-  // The stored secret; empty when none is stored.
-  virtual ResultOf<std::string> Lookup(const std::string& account) = 0;
-};
 
 // The account a password is kept under: the user name and the SMTP server.
 std::string MailMergeSecretAccount(const MailMergeSettings& settings);

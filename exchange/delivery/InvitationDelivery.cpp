@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 #include "exchange/OutgoingBox.h"
 #include "store/Bytes.h"
 #include "store/Format.h"

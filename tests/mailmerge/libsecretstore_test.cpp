@@ -1,4 +1,5 @@
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
+#include "addressbook/mailmerge/MailMergeSettings.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -134,6 +135,20 @@ TEST_F(WithKeyring, PasswordsAreKeptPerServerAndUser) {
   ASSERT_TRUE(store_.Clear(anna).ok());
   EXPECT_EQ(store_.Lookup(anna).value(), "");
   EXPECT_EQ(store_.Lookup("anna@example.org@mail.example.org").value(), "other server");
+}
+
+TEST_F(WithKeyring, TheSyncsPasswordsAreApartFromTheMailMerges) {
+  LibsecretStore sync(std::chrono::seconds(10), KeyringUse::Sync);
+  const std::string account = "anna@dav.example.org";
+  ASSERT_TRUE(store_.Clear(account).ok());
+  ASSERT_TRUE(sync.Clear(account).ok());
+  ASSERT_TRUE(store_.Store(account, "smtp password").ok());
+  EXPECT_EQ(sync.Lookup(account).value(), "") << "the mail merge's password is not the sync server's";
+  ASSERT_TRUE(sync.Store(account, "dav password").ok());
+  EXPECT_EQ(sync.Lookup(account).value(), "dav password");
+  EXPECT_EQ(store_.Lookup(account).value(), "smtp password");
+  ASSERT_TRUE(sync.Clear(account).ok());
+  EXPECT_EQ(store_.Lookup(account).value(), "smtp password");
 }
 
 TEST_F(WithKeyring, SettingsKeepThePasswordOutOfTheFile) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 #include "addressbook/model/Contact.h"
 #include "store/RecordHeader.h"
 #include "sync/DavClient.h"
@@ -208,7 +208,7 @@ TEST_P(SyncCommandTest, PasswordComesFromTheKeyring) {
   ASSERT_TRUE(bus.running());
   ASSERT_TRUE(bus.StartKeyring());
   testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  LibsecretStore secrets(std::chrono::seconds(10));
+  LibsecretStore secrets(std::chrono::seconds(10), KeyringUse::Sync);
   for (int i = 0; i < 100 && !secrets.Available(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(secrets.Available());
   AddContacts(1);

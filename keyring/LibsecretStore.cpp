@@ -1,4 +1,4 @@
-#include "addressbook/mailmerge/LibsecretStore.h"
+#include "keyring/LibsecretStore.h"
 
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@ namespace velmora {
 
 namespace {
 
-using namespace mailmerge;
+using namespace keyring;
 using Clock = std::chrono::steady_clock;
 
 // How long the bus itself may take to answer Available().
@@ -18,17 +18,24 @@ constexpr auto kBusAnswer = std::chrono::milliseconds(1500);
 // After a cancel, how long the call may take to come back.
 constexpr auto kCancelGrace = std::chrono::seconds(1);
 
-const SecretSchema* Schema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema s;
-    std::memset(&s, 0, sizeof s);
-    s.name = kSecretSchemaName;
-    s.flags = SECRET_SCHEMA_NONE;
-    s.attributes[0] = {kSecretServerAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
-    s.attributes[1] = {kSecretUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
-    return &s;
-  }();
-  return schema;
+SecretSchema MakeSchema(const char* name) {
+  SecretSchema s;
+  std::memset(&s, 0, sizeof s);
+  s.name = name;
+  s.flags = SECRET_SCHEMA_NONE;
+  s.attributes[0] = {kSecretServerAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+  s.attributes[1] = {kSecretUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+  return s;
+}
+
+const SecretSchema* Schema(KeyringUse use) {
+  static const SecretSchema mailMerge = MakeSchema(kMailMergeSchemaName);
+  static const SecretSchema sync = MakeSchema(kSyncSchemaName);
+  return use == KeyringUse::Sync ? &sync : &mailMerge;
+}
+
+const char* LabelPrefix(KeyringUse use) {
+  return use == KeyringUse::Sync ? "Velmora sync: " : "Cardora mail merge: ";
 }
 
 // A GIO call in flight: its result once it came back. A call given up is
@@ -183,7 +190,7 @@ std::string SessionBusAddress() {
   return "unix:path=" + socket;
 }
 
-LibsecretStore::LibsecretStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+LibsecretStore::LibsecretStore(std::chrono::milliseconds timeout, KeyringUse use) : timeout_(timeout), use_(use) {}
 
 bool LibsecretStore::Available() {
   std::string address = SessionBusAddress();
@@ -218,10 +225,10 @@ Result LibsecretStore::Store(const std::string& account, const std::string& secr
   GDBusConnection* bus = SessionBus(timeout_);
   if (!bus) return Result::Fail(kNoService);
   g_object_unref(bus);
-  std::string label = "Cardora mail merge: " + account;
+  std::string label = LabelPrefix(use_) + account;
   GHashTable* attributes = Attributes(account);
   GAsyncResult* result = RunBounded(timeout_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-    secret_password_storev(Schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), c, done,
+    secret_password_storev(Schema(use_), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), c, done,
                            data);
   });
   g_hash_table_unref(attributes);
@@ -240,7 +247,7 @@ ResultOf<std::string> LibsecretStore::Lookup(const std::string& account) {
   g_object_unref(bus);
   GHashTable* attributes = Attributes(account);
   GAsyncResult* result = RunBounded(timeout_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-    secret_password_lookupv(Schema(), attributes, c, done, data);
+    secret_password_lookupv(Schema(use_), attributes, c, done, data);
   });
   g_hash_table_unref(attributes);
   if (!result) return Result::Fail(kNoAnswer);
@@ -259,7 +266,7 @@ Result LibsecretStore::Clear(const std::string& account) {
   g_object_unref(bus);
   GHashTable* attributes = Attributes(account);
   GAsyncResult* result = RunBounded(timeout_, [&](GCancellable* c, GAsyncReadyCallback done, gpointer data) {
-    secret_password_clearv(Schema(), attributes, c, done, data);
+    secret_password_clearv(Schema(use_), attributes, c, done, data);
   });
   g_hash_table_unref(attributes);
   if (!result) return Result::Fail(kNoAnswer);
