@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -781,6 +782,67 @@ TEST_P(SyncServerTest, AnotherClientReadsWhatTheSyncPut) {
   EXPECT_NE(events.find("SUMMARY:Our weekly"), std::string::npos) << events;
   EXPECT_NE(events.find("RRULE:FREQ=WEEKLY"), std::string::npos) << events;
   EXPECT_NE(events.find("BEGIN:VALARM"), std::string::npos) << events;
+}
+
+// What another program's client writes on the server, the sync reads: a
+// card vdirsyncer uploads and an event python3-caldav saves.
+std::string WriteWithOtherClient(const std::string& kind, const std::string& url, const DavServer& server,
+                                 const std::string& work, const std::string& body) {
+  std::filesystem::create_directories(work);
+  const std::string file = work + "/object";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << body;
+  }
+  const std::string script =
+      (std::filesystem::path(VELMORA_DAV_SERVERS_SCRIPT).parent_path() / "write_with_other_client.py").string();
+  const std::string command = "/usr/bin/python3 '" + script + "' " + kind + " '" + url + "' '" + server.user() +
+                              "' '" + server.password() + "' '" + work + "' '" + file + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "FAILED: " + out;
+  return "";
+}
+
+TEST_P(SyncServerTest, WhatAnotherClientWroteComesIntoTheFile) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:grace-from-vdirsyncer\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
+      "EMAIL;TYPE=INTERNET,HOME:grace@example.org\r\nTEL;TYPE=CELL:+1 555 0199\r\nORG:Navy\r\n"
+      "X-PHONETIC-FIRST-NAME:Grace\r\nEND:VCARD\r\n";
+  const std::string wroteCard =
+      WriteWithOtherClient("cards", server_->url() + collections_.book, *server_, sandbox_.File("vdirsyncer"), card);
+  ASSERT_EQ(wroteCard, "");
+  const std::string event =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another client//EN\r\nBEGIN:VEVENT\r\n"
+      "UID:standup-from-caldav@example.org\r\nDTSTAMP:20261201T090000Z\r\nDTSTART:20261214T093000\r\n"
+      "DTEND:20261214T094500\r\nSUMMARY:Stand-up\r\nRRULE:FREQ=DAILY;COUNT=5\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const std::string wroteEvent =
+      WriteWithOtherClient("events", server_->url() + collections_.calendar, *server_, sandbox_.File("caldav"), event);
+  ASSERT_EQ(wroteEvent, "");
+
+  EXPECT_EQ(SyncBook().fromServer.added, 1u);
+  const std::vector<Contact> contacts = Contacts();
+  ASSERT_EQ(contacts.size(), 1u);
+  EXPECT_EQ(contacts[0].Text(c::kFirstName), "Grace");
+  EXPECT_EQ(contacts[0].Text(c::kLastName), "Hopper");
+  EXPECT_EQ(contacts[0].Text(c::kCompany), "Navy");
+  EXPECT_EQ(contacts[0].Text(c::kHomeEmail), "grace@example.org");
+
+  EXPECT_EQ(Sync(calendar_, Options(true)).fromServer.added, 1u);
+  const std::map<uint64_t, Bytes> events = Records(calendar_);
+  ASSERT_EQ(events.size(), 1u);
+  const EventRecord standup(events.begin()->second);
+  EXPECT_EQ(standup.subject(), "Stand-up");
+  EXPECT_EQ(standup.repeat().kind, event::kRepeatDaily);
+
+  // Nothing changed since: the next sync finds nothing to do either way.
+  const SyncReport again = SyncBook();
+  EXPECT_EQ(again.fromServer.added + again.fromServer.changed + again.toServer.added + again.toServer.changed, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncServerTest, ::testing::ValuesIn(testing::AllDavServerKinds()),
