@@ -567,6 +567,28 @@ TEST_P(SyncServerTest, KilledSyncResumesWithoutDuplicates) {
   }
 }
 
+// The server goes away after the first upload: the sync ends with the
+// network's reason (no status), the file keeps every record, and the state
+// holds the upload that went through.
+TEST_P(SyncServerTest, AServerThatGoesAwayMidSyncEndsItWithTheReason) {
+  for (int i = 0; i < 4; ++i) AddContact("Local" + std::to_string(i), "Person");
+  SyncOptions options = Options();
+  options.dav.timeoutSeconds = 5;
+  int changes = 0;
+  options.afterChange = [&] {
+    if (++changes == 1) server_->Stop();
+  };
+  SyncReport report;
+  const Result failed = TrySync(book_, options, report);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(HttpStatusOf(failed), 0) << failed.Message();
+  EXPECT_FALSE(failed.Message().empty());
+  EXPECT_EQ(Contacts().size(), 4u);
+  SyncState state;
+  ASSERT_TRUE(SyncState::Load(book_, state).ok());
+  EXPECT_EQ(state.records.size(), 1u) << "the upload before the server went away is kept";
+}
+
 TEST_P(SyncServerTest, MassDeleteStopsBeforeAnyChangeUnlessForced) {
   std::vector<uint64_t> ids;
   for (const char* name : {"A", "B", "C", "D"}) ids.push_back(AddContact(name, "Person"));
