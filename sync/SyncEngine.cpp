@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -17,6 +18,9 @@
 namespace velmora::sync {
 
 namespace {
+
+// How often a running sync writes its state at most.
+constexpr auto kStateWriteInterval = std::chrono::seconds(1);
 
 // What differs between contacts and events: how a record becomes a
 // resource and back.
@@ -477,7 +481,11 @@ class Engine {
     for (const Step& step : steps_) {
       skipped_ = false;
       Result done = ApplyStep(step);
-      if (!done.ok()) return done;
+      if (!done.ok()) {
+        // What went through before the failure is kept for the next sync.
+        if (stateUnwritten_) (void)state_.Save(store_.path());
+        return done;
+      }
       if (skipped_) Uncount(step);
     }
     // Only a sync that finished keeps the new token: an interrupted one
@@ -491,10 +499,23 @@ class Engine {
     return Result::Ok();
   }
 
-  // After each change applied on either side: the state learns it at once.
+  // After each change applied on either side. The state is written when
+  // its last write is older than kStateWriteInterval, and at the end: a
+  // state written after every change would make a large first sync write
+  // the whole state once per record, quadratic in the file's size. A sync
+  // interrupted between two writes is finished by the next one, which pairs
+  // what went through by its name (made from the record id) and content.
   Result Saved() {
     if (options_.afterChange) options_.afterChange();
     state_.collection = report_.collection;
+    const auto now = std::chrono::steady_clock::now();
+    if (stateWritten_ && now - lastStateWrite_ < kStateWriteInterval) {
+      stateUnwritten_ = true;
+      return Result::Ok();
+    }
+    stateWritten_ = true;
+    lastStateWrite_ = now;
+    stateUnwritten_ = false;
     return state_.Save(store_.path());
   }
 
@@ -759,6 +780,9 @@ class Engine {
   RecordStore& store_;
   const SyncOptions& options_;
   SyncReport& report_;
+  bool stateWritten_ = false;
+  bool stateUnwritten_ = false;  // changes applied since the last write
+  std::chrono::steady_clock::time_point lastStateWrite_;
   DavClient client_;
   Mapper mapper_;
   SyncState state_;

@@ -13,10 +13,11 @@
 // local record stays, and the server's version is added beside it as a
 // second record whose notes say where it came from (unless a side is
 // preferred). A plan that would delete more than a share of either side
-// stops before any change unless forced. The state is written after every
-// change applied, so a sync killed at any point is finished by the next one
-// without duplicates or losses: a resource and a record that carry the same
-// content are paired rather than copied again.
+// stops before any change unless forced. The state is written as the
+// changes are applied (at most once a second) and at the end, so a sync
+// killed at any point is finished by the next one without duplicates or
+// losses: a resource and a record that carry the same content are paired
+// rather than copied again.
 #pragma once
 
 #include <cstddef>
