@@ -1,7 +1,9 @@
 #include "shell/MessageBoxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "resources/Strings.h"
 #include "toolkit/TesselDialog.h"
@@ -29,6 +31,13 @@ SuiteMessageBox::SuiteMessageBox(MessageKind kind, const QString& caption, const
                   caption, text,
                   kind == MessageKind::Question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner) {
   setTextFormat(Qt::PlainText);
+  // The box sizes itself from its layout whenever that changes (also after
+  // it was shown), so the room for the whole caption is part of the layout:
+  // an empty row as wide as the caption needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    grid->addItem(new QSpacerItem(CaptionFitWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
 }
 
 void SuiteMessageBox::showEvent(QShowEvent* event) {

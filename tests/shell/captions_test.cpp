@@ -61,6 +61,7 @@ TEST_F(CaptionsTest, MessageBoxesShowTheirWholeCaption) {
                {MessageKind::Information, "Velmora", "Operation successful."},
                {MessageKind::Question, "Velmora", "New"},
                {MessageKind::Warning, "Error - MS Word", "?"},
+               {MessageKind::Warning, "Tessel Center", "Incorrect Password"},
                {MessageKind::Warning, "Error - LibreOffice Writer mail merge", "No."}};
   InEachSkin([&] {
     for (const Case& t : cases) {
@@ -69,6 +70,12 @@ TEST_F(CaptionsTest, MessageBoxesShowTheirWholeCaption) {
       box.show();
       EXPECT_EQ(box.windowTitle().toStdString(), t.caption);
       EXPECT_TRUE(CaptionFits(box));
+      // The box sizes itself again whenever its layout changes after it
+      // was shown (a window manager's first configure does that); the
+      // caption must still fit then.
+      QEvent layoutRequest(QEvent::LayoutRequest);
+      QApplication::sendEvent(&box, &layoutRequest);
+      EXPECT_TRUE(CaptionFits(box)) << "after the box sized itself again: " << box.width();
       box.hide();
     }
   });
