@@ -1,18 +1,24 @@
 #!/usr/bin/python3
 """Sync speed of `velmora sync` against vdirsyncer, on one Radicale server.
 
-For contacts and for events: N records are made in a record file, and the
-same items as one file each in a folder for vdirsyncer (written by our own
-export, so both sides upload the same cards and events). Each program then
-syncs its data into its own empty collection of the same Radicale server on
-loopback (first sync), one record is changed on each side, and each syncs
-again (second sync). The second sync is timed over several runs, the
-median kept.
+For contacts and for events, N items are made by our own export (so both
+programs handle the same cards and events), and each program syncs with its
+own collection of the same Radicale server on loopback:
+
+- first sync, down (the default): the N items lie in the collection (written
+  into Radicale's storage folder before it starts) and each program syncs them
+  into an empty record file / an empty folder;
+- first sync, up (--first up): the N items are in the record file / the
+  folder and each program uploads them into an empty collection. Radicale's
+  cost of one upload grows with the collection, so both programs are bound
+  by the server here, and N = 10,000 takes the better part of an hour each;
+- one change: one record is changed on each side and each syncs again,
+  timed over --runs runs, the median kept.
 
 Prints seconds and the ratio velmora / vdirsyncer for each (below 1 means
 velmora is faster).
 
-    /usr/bin/python3 bench/sync_vs_vdirsyncer.py --velmora build/tools/velmora [--count 10000] [--runs 5]
+    /usr/bin/python3 bench/sync_vs_vdirsyncer.py --velmora build/tools/velmora [--count 10000] [--runs 5] [--first down|up]
 """
 
 import argparse
@@ -77,6 +83,12 @@ def split_items(text, begin, end):
     return items
 
 
+WARM_UP_PROPS = """<?xml version="1.0" encoding="utf-8"?>
+<D:propfind xmlns:D="DAV:" xmlns:CS="http://calendarserver.org/ns/">
+ <D:prop><D:getetag/><D:sync-token/><CS:getctag/><D:resourcetype/></D:prop>
+</D:propfind>"""
+
+
 def uid_of(item):
     match = re.search(r"^UID:(.*)$", item, re.M)
     return match.group(1).strip() if match else None
@@ -105,14 +117,35 @@ def measure(kind, args, folder, server):
     extension = ".vcf" if contacts else ".ics"
     vdir = os.path.join(folder, "vdir")
     os.makedirs(vdir)
+    named = []
     for number, item in enumerate(items):
         if uid_of(item) is None:
             # A card of the address book's export carries no UID; the server
             # wants one, so each gets its own (as our sync gives its cards).
             item = item.replace("VERSION:4.0\n", "VERSION:4.0\nUID:bench-%06d\n" % number, 1)
-        name = uid_of(item).replace("/", "_")
-        with open(os.path.join(vdir, name + extension), "w", encoding="utf-8") as f:
-            f.write(item)
+        named.append((uid_of(item).replace("/", "_") + extension, item))
+    if args.first == "down":
+        # The items lie in both collections; the record file and the folder
+        # start empty.
+        for href in ((book, their_book) if contacts else (calendar, their_calendar)):
+            storage = os.path.join(server.folder, "collections", "collection-root", href.strip("/"))
+            for name, item in named:
+                with open(os.path.join(storage, name), "w", encoding="utf-8", newline="") as f:
+                    f.write(item.replace("\n", "\r\n"))
+        os.remove(record_file)
+        run([velmora, "create", "--kind", "address" if contacts else "calendar", record_file], env)
+        # Radicale reads and indexes items that appeared in its storage on
+        # the first request that needs them; both collections are read once
+        # before the clock starts, so neither client pays for that.
+        for href in ((book, their_book) if contacts else (calendar, their_calendar)):
+            for depth in ("0", "1"):
+                status, _, _ = server.request("PROPFIND", href, WARM_UP_PROPS, headers={"Depth": depth})
+                if status != 207:
+                    raise RuntimeError("PROPFIND %s: %d" % (href, status))
+    else:
+        for name, item in named:
+            with open(os.path.join(vdir, name), "w", encoding="utf-8") as f:
+                f.write(item)
     password_file = os.path.join(folder, "password")
     with open(password_file, "w") as f:
         f.write(server.password + "\n")
@@ -179,10 +212,11 @@ def main():
     parser.add_argument("--count", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--kinds", default="contacts,events")
+    parser.add_argument("--first", choices=("down", "up"), default="down")
     args = parser.parse_args()
     if shutil.which("vdirsyncer") is None:
         sys.exit("vdirsyncer is not installed (apt install vdirsyncer)")
-    print("%-9s %-13s %10s %11s %7s" % ("kind", "sync", "velmora s", "vdirsyncer s", "ratio"))
+    print("%-9s %-16s %10s %12s %7s" % ("kind", "sync", "velmora s", "vdirsyncer s", "ratio"))
     for kind in args.kinds.split(","):
         folder = tempfile.mkdtemp(prefix="velmora-syncbench-")
         try:
@@ -190,9 +224,9 @@ def main():
                 first_ours, first_theirs, second_ours, second_theirs = measure(kind, args, folder, server)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
-        print("%-9s %-13s %10.2f %11.2f %7.2f" % (kind, "first (%d)" % args.count, first_ours, first_theirs,
+        print("%-9s %-16s %10.2f %12.2f %7.2f" % (kind, "first %s %d" % (args.first, args.count), first_ours, first_theirs,
                                                   first_ours / first_theirs))
-        print("%-9s %-13s %10.3f %11.3f %7.2f" % (kind, "one change", second_ours, second_theirs,
+        print("%-9s %-16s %10.3f %12.3f %7.2f" % (kind, "one change", second_ours, second_theirs,
                                                   second_ours / second_theirs))
         sys.stdout.flush()
 
