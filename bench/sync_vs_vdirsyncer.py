@@ -22,6 +22,8 @@ velmora is faster).
 """
 
 import argparse
+import base64
+import http.client
 import json
 import os
 import re
@@ -89,6 +91,21 @@ WARM_UP_PROPS = """<?xml version="1.0" encoding="utf-8"?>
 </D:propfind>"""
 
 
+def warm_up(server, href, depth):
+    """A PROPFIND of the collection that waits as long as the server takes."""
+    auth = base64.b64encode(("%s:%s" % (server.user, server.password)).encode()).decode()
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=3600)
+    try:
+        connection.request("PROPFIND", href, WARM_UP_PROPS.encode(),
+                           {"Authorization": "Basic " + auth, "Depth": depth,
+                            "Content-Type": "application/xml; charset=utf-8"})
+        response = connection.getresponse()
+        response.read()
+        return response.status
+    finally:
+        connection.close()
+
+
 def uid_of(item):
     match = re.search(r"^UID:(.*)$", item, re.M)
     return match.group(1).strip() if match else None
@@ -139,7 +156,7 @@ def measure(kind, args, folder, server):
         # before the clock starts, so neither client pays for that.
         for href in ((book, their_book) if contacts else (calendar, their_calendar)):
             for depth in ("0", "1"):
-                status, _, _ = server.request("PROPFIND", href, WARM_UP_PROPS, headers={"Depth": depth})
+                status = warm_up(server, href, depth)
                 if status != 207:
                     raise RuntimeError("PROPFIND %s: %d" % (href, status))
     else:
