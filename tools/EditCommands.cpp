@@ -8,6 +8,7 @@
 #include <string>
 
 #include "addressbook/model/ContactCommands.h"
+#include "exchange/OutgoingBox.h"
 #include "importexport/RecordJson.h"
 #include "resources/Strings.h"
 #include "store/RecordHeader.h"
@@ -160,12 +161,19 @@ int RunUpdate(const Arguments& args) {
   ResultOf<std::string> input = ReadOneRecordLine(reader->maxLineLength());
   if (!input.ok()) return Fail(input.Message());
   const std::string line = std::move(input).value();
+  // A shared record's partners are told of the change only when asked
+  // (the window's question 111 answered Yes); otherwise the outgoing box is
+  // left as it is.
+  const bool notify = args.Has("--notify");
   ContactChange change = EditContact(store, target.position, [&](const Bytes& current, Bytes& changed) {
     if (std::string wrong = WrongContact(target.id, current, target.position, Noun(target.opened)); !wrong.empty()) {
       return Result::Fail(wrong);
     }
     Result read = reader->ReadOver(line, current, changed);
     if (!read.ok()) return Result::Fail("line 1: " + read.what());
+    if (notify && IsShared(changed.data())) {
+      if (Result told = Notify(store.path(), changed, kNotifyAfterEdit); !told.ok()) return told;
+    }
     return read;
   });
   if (std::string refusal = Refusal(change, target.position, Noun(target.opened)); !refusal.empty()) return Fail(refusal);
@@ -182,6 +190,14 @@ int RunDelete(const Arguments& args) {
   if (!opening.ok()) return Fail(opening.Message());
   Target target = std::move(opening).value();
   RecordStore& store = *target.opened.store;
+  // A record shared with partners is deleted only with the caller's choice
+  // of what its invitations become, as the window asks question 111:
+  // --notify cancels them (the record stays, cancelled, while a sent
+  // invitation's cancellation waits), --withdraw drops them with the record.
+  const bool notify = args.Has("--notify");
+  const bool withdraw = args.Has("--withdraw");
+  if (notify && withdraw) return Fail("Give --notify or --withdraw, not both.");
+  bool keptCancelled = false;
   // Asked under the edit lock, before the contact is deleted.
   std::string wrong;
   auto sameContact = [&] {
@@ -191,12 +207,44 @@ int RunDelete(const Arguments& args) {
     if (!store.ReadRecordIfLive(current, target.position).ok()) return true;
     if (current[format::record::kConfidential] != 0 && target.opened.accessLevel != kAccessOwner) return true;
     wrong = WrongContact(target.id, current, target.position, Noun(target.opened));
-    return wrong.empty();
+    if (!wrong.empty() || !IsShared(current.data())) return wrong.empty();
+    if (!notify && !withdraw) {
+      wrong = std::string("The ") + Noun(target.opened) +
+              " is shared with partners: give --notify to cancel their invitations, or --withdraw to drop them "
+              "with it.";
+      return false;
+    }
+    if (withdraw) {
+      const Result dropped = DeleteAllEntries(store.path(), rec::Id(current.data()));
+      if (!dropped.ok()) wrong = "The invitations were not withdrawn: " + dropped.Message();
+      return dropped.ok();
+    }
+    if (Result told = Notify(store.path(), current, kNotifyBeforeDelete); !told.ok()) {
+      wrong = "The partners were not told: " + told.Message();
+      return false;
+    }
+    // Every invitation was still unsent: nothing is left to tell, and the
+    // record goes.
+    if (current[format::record::kInUse] == 0) return true;
+    if (Result kept = store.UpdateRecord(current, target.position); !kept.ok()) {
+      wrong = kept.Message();
+      return false;
+    }
+    keptCancelled = true;
+    return false;
   };
   // A calendar keeps no history beside it.
   const bool withHistory = target.opened.kind == format::FileKind::Address;
   ContactChange change = DeleteContact(store, target.position, sameContact, false, withHistory);
   if (!wrong.empty()) return Fail(wrong);
+  if (keptCancelled) {
+    (void)store.Flush();
+    TextOutput out;
+    out.Write(std::string("The ") + Noun(target.opened) +
+              " stays in the file as cancelled until the cancellations of its sent invitations have gone out.\n");
+    if (Result printed = out.Finish(); !printed.ok()) return Fail(printed.Message());
+    return kExitOk;
+  }
   if (std::string refusal = Refusal(change, target.position, Noun(target.opened)); !refusal.empty()) return Fail(refusal);
   if (!change.history.ok()) {
     return Fail("The contact was deleted, but not its history: " + change.history.Message());

@@ -33,15 +33,17 @@ const std::vector<Command>& Commands() {
       {"find", "find FILE TEXT [--category TEXT] [--password P]", 2, {{"--category", "--password"}, {}}, RunFind},
       {"add", "add FILE [--password P] < RECORDS", 1, {{"--password"}, {}}, RunAdd},
       {"update",
-       "update FILE POSITION [--id ID] [--password P] < RECORD\n"
+       "update FILE POSITION [--id ID] [--notify] [--password P] < RECORD\n"
        "      Give the record's ID (as `list` prints it): positions are reused, and without --id the contact\n"
-       "      or event now at POSITION is changed, whoever it is after another user's delete and add or a compaction.",
-       2, {{"--id", "--password"}, {}}, RunUpdate},
+       "      or event now at POSITION is changed, whoever it is after another user's delete and add or a compaction.\n"
+       "      --notify: a record shared with partners has its invitations sent again with the change.",
+       2, {{"--id", "--password"}, {"--notify"}}, RunUpdate},
       {"delete",
-       "delete FILE POSITION [--id ID] [--password P]\n"
+       "delete FILE POSITION [--id ID] [--notify|--withdraw] [--password P]\n"
        "      Give the record's ID (as `list` prints it): without --id the contact or event now at POSITION\n"
-       "      is deleted, whoever it is.",
-       2, {{"--id", "--password"}, {}}, RunDelete},
+       "      is deleted, whoever it is. A record shared with partners needs --notify (its invitations are\n"
+       "      cancelled) or --withdraw (they are dropped with it).",
+       2, {{"--id", "--password"}, {"--notify", "--withdraw"}}, RunDelete},
       {"check", "check FILE", 1, {}, RunCheck},
       {"compact", "compact FILE", 1, {}, RunCompact},
       {"agenda", "agenda FILE --from YYYY-MM-DD --to YYYY-MM-DD [--category NAME] [--password P]", 1,

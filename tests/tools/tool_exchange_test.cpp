@@ -484,6 +484,47 @@ TEST_F(ToolShareTest, TheOwnerInvitesPartnersAndTheRecordWaitsForSending) {
   EXPECT_EQ(entries["ann@example.org"]["Status_Label"], "canceld");
 }
 
+// A shared event is changed with or without telling its partners, and
+// deleted only with the caller's choice of what its invitations become.
+TEST_F(ToolShareTest, ASharedEventIsDeletedOnlyWithTheCallersChoice) {
+  Ok({"share", calendar, position, "--subject", "Trip north", "--invite", "ann@example.org", "--invite",
+      "bo@example.org"});
+  const std::string id = std::to_string(event.id);
+
+  ToolRun refused = Run({"delete", calendar, position, "--id", id});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("is shared with partners"), std::string::npos) << refused.err;
+  EXPECT_FALSE(Event().empty()) << "the event is still there";
+  EXPECT_EQ(EntriesOfEvent().size(), 2u);
+  EXPECT_EQ(Run({"delete", calendar, position, "--id", id, "--notify", "--withdraw"}).exitCode, 1);
+
+  Ok({"update", calendar, position, "--id", id}, "{\"Subject\":\"Trip\"}\n");
+  EXPECT_EQ(Event()["exchange_mark"], kMarkNew) << "without --notify the partners are not told";
+  Ok({"update", calendar, position, "--id", id, "--notify"}, "{\"Subject\":\"Trip (moved)\"}\n");
+  EXPECT_EQ(Event()["exchange_mark"], kMarkChanged);
+  EXPECT_EQ(Event()["exchange_state"], kExchangeWaiting);
+
+  // Changed after sharing: the invitations count as sent, so --notify
+  // cancels them and the event stays, cancelled, until that has gone out.
+  ToolRun kept = Ok({"delete", calendar, position, "--id", id, "--notify"});
+  EXPECT_NE(kept.out.find("stays in the file as cancelled"), std::string::npos) << kept.out;
+  EXPECT_EQ(Event()["exchange_state"], kExchangeCancelled);
+  EXPECT_EQ(Event()["exchange_mark"], kMarkCancelled);
+  for (const auto& [address, entry] : EntriesOfEvent()) EXPECT_EQ(entry["Status"], kStatusCancelled) << address;
+
+  // --withdraw takes the record and its invitations together.
+  Ok({"delete", calendar, position, "--id", id, "--withdraw"});
+  EXPECT_TRUE(Event().empty());
+  EXPECT_TRUE(EntriesOfEvent().empty());
+}
+
+TEST_F(ToolShareTest, AnEventWhoseInvitationsWereNeverSentGoesWithNotify) {
+  Ok({"share", calendar, position, "--subject", "Trip north", "--invite", "ann@example.org"});
+  Ok({"delete", calendar, position, "--id", std::to_string(event.id), "--notify"});
+  EXPECT_TRUE(Event().empty());
+  EXPECT_TRUE(EntriesOfEvent().empty());
+}
+
 TEST_F(ToolShareTest, RefusalsChangeNothing) {
   Ok({"share", calendar, position, "--subject", "Trip", "--invite", "Ann <ann@example.org>"});
   struct Case {
