@@ -141,6 +141,21 @@ class Engine {
   // --- finding the collection -------------------------------------------
 
   Result FindCollection() {
+    // A file synced with this very collection before, by sync token: the
+    // sync report tells whether the collection is still there, so its
+    // description (for which a server may pass over every member to make
+    // its tokens) is not asked.
+    if (!options_.collection.empty() && !state_.syncToken.empty()) {
+      std::string href = NormalizeHref(options_.collection);
+      if (!href.empty() && href.back() != '/') href += '/';
+      if (!href.empty() && OriginOf(options_.dav.baseUrl) + href == state_.collection) {
+        collection_ = DavCollection{};
+        collection_.href = href;
+        collection_.kind = mapper_.kind;
+        report_.collection = state_.collection;
+        return Result::Ok();
+      }
+    }
     DavCollection found;
     if (!options_.collection.empty()) {
       if (Result r = client_.Describe(options_.collection, found); !r.ok()) return r;

@@ -748,6 +748,32 @@ TEST_P(SyncServerTest, MissingCollectionIsTold) {
   EXPECT_NE(access(SyncState::PathFor(book_).c_str(), F_OK), 0) << "no state is written";
 }
 
+// A file synced before by token starts with the sync report: the
+// collection's description, which a server may pay for with a pass over
+// every member, is not asked again; a collection deleted since is still told.
+TEST_P(SyncServerTest, ASyncByTokenStartsWithTheReportAndAGoneCollectionIsTold) {
+  AddContact("Ada", "Byron");
+  EXPECT_EQ(SyncBook().toServer.added, 1u);
+  SyncState state;
+  ASSERT_TRUE(SyncState::Load(book_, state).ok());
+  if (state.syncToken.empty()) GTEST_SKIP() << "this server gives no sync token";
+
+  std::vector<std::string> methods;
+  SyncOptions options = Options();
+  options.dav.onRequest = [&](const std::string& method, const std::string&) { methods.push_back(method); };
+  (void)SyncBook(options);
+  ASSERT_FALSE(methods.empty());
+  EXPECT_EQ(methods.front(), "REPORT");
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "PROPFIND"), 0);
+
+  DavClient client(Dav());
+  ASSERT_TRUE(client.Delete(collections_.book, "").ok());
+  SyncReport report;
+  const Result failed = TrySync(book_, Options(), report);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(HttpStatusOf(failed), 404) << failed.Message();
+}
+
 TEST_P(SyncServerTest, WrongPasswordIsTold) {
   if (!server_->checksPassword()) GTEST_SKIP() << "this server takes any password";
   SyncOptions options = Options();
