@@ -71,6 +71,11 @@ TrayClaim ClaimTrayName(const QDBusConnection& bus) {
 }
 
 int RunTrayProgram(const QDBusConnection& sessionBus, const QDBusConnection& systemBus) {
+  // The signals are caught before the name is claimed: the session (or
+  // anyone who sees the name) may end the program the moment it is there,
+  // and it must still leave cleanly and give the name up.
+  QObject lifetime;
+  QuitOnTerminationSignals(&lifetime);
   switch (ClaimTrayName(sessionBus)) {
     case TrayClaim::Owned:
       break;
@@ -86,8 +91,6 @@ int RunTrayProgram(const QDBusConnection& sessionBus, const QDBusConnection& sys
       break;
   }
   QApplication::setQuitOnLastWindowClosed(false);
-  QObject lifetime;
-  QuitOnTerminationSignals(&lifetime);
   TrayReminders reminders(sessionBus, systemBus);
   const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   TrayMenu menu(reminders, trayAvailable);
